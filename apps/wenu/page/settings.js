@@ -62,6 +62,7 @@ const state = {
   copiedId: null,
   tryText: "",
   recheck: null,
+  drawing: 0, // count of drawings started; only the latest one may land
   list: null, // the history list on screen: { el, items }
   labels: {
     settingsTab: "Settings",
@@ -365,7 +366,9 @@ function welcomeView(page) {
 }
 
 async function drawWelcome() {
+  const seq = ++state.drawing;
   const page = await invoke("welcome");
+  if (seq !== state.drawing) return;
   const { view, box } = welcomeView(page);
   const old = document.querySelector(".wenu-try-box");
   const hadFocus = old !== null && document.activeElement === old;
@@ -388,8 +391,10 @@ async function drawWelcome() {
 // Drawing
 
 async function drawTabbed() {
+  const seq = ++state.drawing;
   const body = el("div", "wenu-body");
   const after = state.view === "history" ? await drawHistory(body) : await drawSettings(body);
+  if (seq !== state.drawing) return;
   app().replaceChildren(tabBar(), body);
   state.list = null;
   if (after) after();
