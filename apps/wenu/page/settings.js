@@ -336,6 +336,8 @@ function welcomeView(page) {
   const tryCard = el("div", "wenu-try-card");
   const label = el("label", "wenu-try-label");
   const box = el("textarea", "wenu-try-box");
+  box.id = "wenu-try";
+  label.htmlFor = box.id;
   box.rows = 3;
   box.value = state.tryText;
   box.placeholder = page.tryPlaceholder;
