@@ -1,0 +1,102 @@
+#include <sqlite3.h>
+#include <wenu/history.h>
+
+#include <cstdint>
+#include <limits>
+
+#include "batch.h"
+#include "files.h"
+
+namespace wenu {
+namespace {
+
+constexpr const char* kRecentSql =
+    "SELECT id, text, at, app FROM dictations ORDER BY id DESC LIMIT ?";
+constexpr const char* kDropBatch =
+    "DROP TABLE IF EXISTS dictations_fts; DROP TABLE IF EXISTS dictations;";
+constexpr const char* kCompactBatch = "VACUUM; PRAGMA wal_checkpoint(TRUNCATE);";
+
+}  // namespace
+
+brinn::Result<DbConn> History::open_connection() {
+  const std::filesystem::path parent = path_.parent_path();
+  if (!parent.empty() && !detail::has_metadata(parent)) {
+    if (const int error = detail::make_private_dirs(parent); error != 0) {
+      return brinn::fail(io_error_text(error));
+    }
+  }
+  if (!detail::has_metadata(path_))
+    detail::create_private_file(path_);
+
+  auto db = open_database(path_, false);
+  if (!db)
+    return brinn::fail(db.error());
+  if (auto done = detail::run_batch(db->get(), kPragmaBatch.data()); !done) {
+    return brinn::fail(done.error());
+  }
+  if (auto done = detail::run_batch(db->get(), kSchemaBatch.data()); !done) {
+    return brinn::fail(done.error());
+  }
+  return DbConn(std::move(*db));
+}
+
+brinn::Result<void> History::ensure_open() {
+  if (conn_)
+    return {};
+  auto opened = open_connection();
+  if (!opened)
+    return brinn::fail(opened.error());
+  conn_.emplace(std::move(*opened));
+  return {};
+}
+
+brinn::Result<std::vector<HistoryEntry>> History::recent(std::size_t limit) {
+  if (!detail::has_metadata(path_))
+    return std::vector<HistoryEntry>{};
+  std::lock_guard held(lock_);
+  if (auto open = ensure_open(); !open)
+    return brinn::fail(open.error());
+
+  constexpr auto kMax = static_cast<std::size_t>(std::numeric_limits<std::int64_t>::max());
+  const auto bound = static_cast<std::int64_t>(limit < kMax ? limit : kMax);
+  std::vector<HistoryEntry> entries;
+  auto done = query_entries(*conn_, kRecentSql, {SqlParam::integer(bound)},
+                            [&entries](const EntryRow& row) { push_entry(entries, row); });
+  if (!done)
+    return brinn::fail(done.error());
+  return entries;
+}
+
+brinn::Result<std::optional<HistoryReader>> History::reader() {
+  if (!detail::has_metadata(path_))
+    return std::optional<HistoryReader>();
+  {
+    // The read-write opening makes sure the file and its schema exist.
+    std::lock_guard held(lock_);
+    if (auto open = ensure_open(); !open)
+      return brinn::fail(open.error());
+  }
+  auto db = open_database(path_, true);
+  if (!db)
+    return brinn::fail(db.error());
+  return std::optional<HistoryReader>(HistoryReader(DbConn(std::move(*db))));
+}
+
+brinn::Result<void> History::erase_all() {
+  if (!detail::has_metadata(path_))
+    return {};
+  std::lock_guard held(lock_);
+  if (auto open = ensure_open(); !open)
+    return open;
+
+  // Cached statements go first, so nothing holds the tables being dropped.
+  conn_->statements.clear();
+  sqlite3* db = conn_->handle.get();
+  for (const char* batch : {kDropBatch, kSchemaBatch.data(), kCompactBatch}) {
+    if (auto done = detail::run_batch(db, batch); !done)
+      return done;
+  }
+  return {};
+}
+
+}  // namespace wenu

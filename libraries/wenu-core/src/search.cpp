@@ -1,0 +1,110 @@
+#include <unicode/utf8.h>
+#include <wenu/chars.h>
+#include <wenu/history.h>
+
+#include <string>
+
+#include "utf8.h"
+
+namespace wenu {
+namespace {
+
+constexpr const char* kFtsSql =
+    "SELECT rowid FROM dictations_fts WHERE dictations_fts MATCH ? ORDER BY rowid DESC";
+
+// Scripts written without spaces between words, which the FTS tokenizer cannot split.
+bool is_unspaced_script(UChar32 c) {
+  return (c >= 0x0E00 && c <= 0x0E7F) || (c >= 0x3040 && c <= 0x30FF) ||
+         (c >= 0x3400 && c <= 0x4DBF) || (c >= 0x4E00 && c <= 0x9FFF) ||
+         (c >= 0xAC00 && c <= 0xD7AF) || (c >= 0xF900 && c <= 0xFAFF);
+}
+
+bool needs_substring_scan(const std::vector<std::string>& words) {
+  for (const std::string& word : words) {
+    const auto* s = reinterpret_cast<const std::uint8_t*>(word.data());
+    const auto length = static_cast<std::int64_t>(word.size());
+    for (std::int64_t i = 0; i < length;) {
+      UChar32 c = 0;
+      U8_NEXT(s, i, length, c);
+      if (c >= 0 && is_unspaced_script(c))
+        return true;
+    }
+  }
+  return false;
+}
+
+// Every word as a quoted prefix phrase; adjacent phrases combine with AND.
+brinn::Result<std::vector<std::int64_t>> search_index(DbConn& conn,
+                                                      const std::vector<std::string>& words) {
+  std::string expression;
+  for (const std::string& word : words) {
+    if (!expression.empty())
+      expression += ' ';
+    expression += '"';
+    expression += word;
+    expression += "\"*";
+  }
+  return query_ids(conn, kFtsSql, {SqlParam::text(std::string(detail::cut_at_nul(expression)))});
+}
+
+// Every word as a literal substring of text or app.
+brinn::Result<std::vector<std::int64_t>> search_substrings(DbConn& conn,
+                                                           const std::vector<std::string>& words) {
+  std::string sql = "SELECT id FROM dictations WHERE ";
+  std::vector<SqlParam> params;
+  params.reserve(words.size() * 2);
+  for (std::size_t k = 0; k < words.size(); ++k) {
+    if (k > 0)
+      sql += " AND ";
+    sql += "(text LIKE ? ESCAPE '\\' OR app LIKE ? ESCAPE '\\')";
+    std::string escaped = replace_graphemes(words[k], "\\", "\\\\");
+    escaped = replace_graphemes(escaped, "%", "\\%");
+    escaped = replace_graphemes(escaped, "_", "\\_");
+    const std::string pattern(detail::cut_at_nul("%" + escaped + "%"));
+    params.push_back(SqlParam::text(pattern));
+    params.push_back(SqlParam::text(pattern));
+  }
+  sql += " ORDER BY id DESC";
+  return query_ids(conn, sql, params);
+}
+
+}  // namespace
+
+std::string replace_graphemes(std::string_view text, std::string_view needle,
+                              std::string_view replacement) {
+  const auto ranges = find_graphemes(text, needle);
+  if (ranges.empty())
+    return std::string(text);
+  std::string out;
+  out.reserve(text.size());
+  std::size_t previous = 0;
+  for (const MatchRange& range : ranges) {
+    out.append(text.substr(previous, range.start - previous));
+    out.append(replacement);
+    previous = range.end;
+  }
+  out.append(text.substr(previous));
+  return out;
+}
+
+std::vector<std::int64_t> HistoryReader::search(std::string_view query) {
+  if (!inner_)
+    return {};
+  std::vector<std::string> words;
+  for (std::string_view word : split_words(query)) {
+    std::string bare = replace_graphemes(word, "\"", "");
+    if (!bare.empty())
+      words.push_back(std::move(bare));
+  }
+  if (words.empty())
+    return {};
+
+  std::lock_guard held(inner_->lock);
+  auto ids = needs_substring_scan(words) ? search_substrings(inner_->conn, words)
+                                         : search_index(inner_->conn, words);
+  if (!ids)
+    return {};
+  return std::move(*ids);
+}
+
+}  // namespace wenu
