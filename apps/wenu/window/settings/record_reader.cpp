@@ -1,0 +1,313 @@
+// The strict record reader: a SAX handler that follows a record schema.
+#include "settings/settings.h"
+
+#include <nlohmann/json.hpp>
+
+#include <exception>
+#include <vector>
+
+namespace wenu_window {
+namespace {
+
+using json = nlohmann::json;
+
+// One open record or list of known values.
+struct Frame {
+  const RecordSchema* record = nullptr;  // a record frame, else a list frame
+  const FieldSchema* list = nullptr;     // list frames: the field whose elements these are
+  bool object_form = false;
+  std::size_t next = 0;     // array form: the next position; lists: unused
+  std::size_t pending = 0;  // object form: the field whose value comes next
+  std::vector<bool> seen;   // object form: fields given so far
+  ReadValue* target = nullptr;
+};
+
+class RecordSax {
+ public:
+  RecordSax(const RecordSchema& schema, ReadValue& root) : schema_(schema), root_(root) {}
+
+  bool done() const { return done_; }
+
+  static JsonScalar of(JsonScalar::Kind kind) {
+    JsonScalar s;
+    s.kind = kind;
+    return s;
+  }
+
+  bool null() { return scalar(of(JsonScalar::Kind::null)); }
+  bool boolean(bool value) {
+    JsonScalar s = of(JsonScalar::Kind::boolean);
+    s.boolean = value;
+    return scalar(s);
+  }
+  bool number_integer(json::number_integer_t) { return scalar(of(JsonScalar::Kind::other_number)); }
+  bool number_unsigned(json::number_unsigned_t value) {
+    JsonScalar s = of(JsonScalar::Kind::unsigned_number);
+    s.number = value;
+    return scalar(s);
+  }
+  bool number_float(json::number_float_t, const json::string_t&) {
+    return scalar(of(JsonScalar::Kind::other_number));
+  }
+  bool string(json::string_t& value) {
+    JsonScalar s = of(JsonScalar::Kind::string);
+    s.text = value;
+    return scalar(s);
+  }
+  bool binary(json::binary_t&) { return false; }
+
+  bool start_object(std::size_t) { return open(true); }
+  bool start_array(std::size_t) { return open(false); }
+  bool end_object() { return close(); }
+  bool end_array() { return close(); }
+
+  bool key(json::string_t& key) {
+    if (skip_depth_ > 0)
+      return true;
+    Frame& f = frames_.back();
+    if (!f.record)
+      return false;
+    const auto& fields = f.record->fields;
+    for (std::size_t i = 0; i < fields.size(); ++i) {
+      if (fields[i].key == key) {
+        if (f.seen[i])
+          return false;
+        f.seen[i] = true;
+        f.pending = i;
+        return true;
+      }
+    }
+    skip_next_ = true;
+    return true;
+  }
+
+  bool parse_error(std::size_t, const std::string&, const nlohmann::detail::exception&) {
+    return false;
+  }
+
+ private:
+  // The field the next value belongs to, in the innermost record frame.
+  const FieldSchema* next_field(Frame& f) {
+    if (f.object_form)
+      return &f.record->fields[f.pending];
+    if (f.next >= f.record->fields.size())
+      return nullptr;
+    f.pending = f.next++;
+    return &f.record->fields[f.pending];
+  }
+
+  bool scalar(const JsonScalar& value) {
+    if (skip_depth_ > 0)
+      return true;
+    if (skip_next_) {
+      skip_next_ = false;
+      return true;
+    }
+    if (frames_.empty())
+      return false;  // the record must be an object or an array
+    Frame& f = frames_.back();
+    if (f.list) {
+      if (f.list->shape != FieldSchema::Shape::list)
+        return false;
+      f.target->items.emplace_back();
+      return f.list->scalar(value, f.target->items.back());
+    }
+    const FieldSchema* field = next_field(f);
+    if (!field || field->shape != FieldSchema::Shape::scalar)
+      return false;
+    return field->scalar(value, f.target->items[f.pending]);
+  }
+
+  bool open(bool object) {
+    if (skip_depth_ > 0 || skip_next_) {
+      skip_next_ = false;
+      ++skip_depth_;
+      return true;
+    }
+    if (frames_.empty()) {
+      if (done_)
+        return false;
+      push_record(schema_, object, root_);
+      return true;
+    }
+    Frame& f = frames_.back();
+    if (f.list) {
+      if (f.list->shape != FieldSchema::Shape::record_list)
+        return false;
+      f.target->items.emplace_back();
+      push_record(*f.list->record, object, f.target->items.back());
+      return true;
+    }
+    const FieldSchema* field = next_field(f);
+    if (!field)
+      return false;
+    ReadValue& slot = f.target->items[f.pending];
+    switch (field->shape) {
+      case FieldSchema::Shape::record:
+        push_record(*field->record, object, slot);
+        return true;
+      case FieldSchema::Shape::list:
+      case FieldSchema::Shape::record_list:
+        if (object)
+          return false;
+        slot.kind = ReadValue::Kind::list;
+        frames_.push_back(Frame{nullptr, field, false, 0, 0, {}, &slot});
+        return true;
+      case FieldSchema::Shape::scalar:
+        return false;
+    }
+    return false;
+  }
+
+  void push_record(const RecordSchema& schema, bool object, ReadValue& slot) {
+    slot.kind = ReadValue::Kind::record;
+    slot.items.assign(schema.fields.size(), ReadValue{});
+    Frame f;
+    f.record = &schema;
+    f.object_form = object;
+    f.seen.assign(schema.fields.size(), false);
+    f.target = &slot;
+    frames_.push_back(std::move(f));
+  }
+
+  bool close() {
+    if (skip_depth_ > 0) {
+      --skip_depth_;
+      return true;
+    }
+    if (frames_.empty())
+      return false;
+    const Frame& f = frames_.back();
+    if (f.record) {
+      if (f.object_form) {
+        for (std::size_t i = 0; i < f.record->required; ++i) {
+          if (!f.seen[i])
+            return false;
+        }
+      } else if (f.next < f.record->required) {
+        return false;
+      }
+    }
+    frames_.pop_back();
+    if (frames_.empty())
+      done_ = true;
+    return true;
+  }
+
+  const RecordSchema& schema_;
+  ReadValue& root_;
+  std::vector<Frame> frames_;
+  std::size_t skip_depth_ = 0;  // depth inside a skipped value
+  bool skip_next_ = false;      // the next value belongs to an unknown key
+  bool done_ = false;
+};
+
+bool is_json_space(char c) {
+  return c == ' ' || c == '\t' || c == '\n' || c == '\r';
+}
+
+}  // namespace
+
+bool valid_utf8(std::string_view bytes) {
+  const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
+  const auto* end = p + bytes.size();
+  while (p < end) {
+    unsigned char c = *p;
+    if (c < 0x80) {
+      ++p;
+      continue;
+    }
+    std::size_t n;
+    unsigned char lo = 0x80, hi = 0xBF;
+    if (c >= 0xC2 && c <= 0xDF) {
+      n = 1;
+    } else if (c >= 0xE0 && c <= 0xEF) {
+      n = 2;
+      if (c == 0xE0)
+        lo = 0xA0;
+      if (c == 0xED)
+        hi = 0x9F;
+    } else if (c >= 0xF0 && c <= 0xF4) {
+      n = 3;
+      if (c == 0xF0)
+        lo = 0x90;
+      if (c == 0xF4)
+        hi = 0x8F;
+    } else {
+      return false;
+    }
+    if (static_cast<std::size_t>(end - p) <= n)
+      return false;
+    if (p[1] < lo || p[1] > hi)
+      return false;
+    for (std::size_t i = 2; i <= n; ++i) {
+      if (p[i] < 0x80 || p[i] > 0xBF)
+        return false;
+    }
+    p += n + 1;
+  }
+  return true;
+}
+
+std::optional<ReadValue> read_record(std::string_view text, const RecordSchema& schema) {
+  // The parser ends its input at a NUL byte and skips a leading byte-order mark: refuse both
+  // here, and pick the form from the first byte after whitespace.
+  if (text.find('\0') != std::string_view::npos || !valid_utf8(text))
+    return std::nullopt;
+  std::size_t first = 0;
+  while (first < text.size() && is_json_space(text[first]))
+    ++first;
+  if (first == text.size() || (text[first] != '{' && text[first] != '['))
+    return std::nullopt;
+
+  ReadValue root;
+  RecordSax sax(schema, root);
+  bool parsed = false;
+  try {
+    parsed =
+        json::sax_parse(text.begin() + first, text.end(), &sax, json::input_format_t::json, true);
+  } catch (const std::exception&) {
+    return std::nullopt;
+  }
+  if (!parsed || !sax.done())
+    return std::nullopt;
+  return root;
+}
+
+bool read_bool(const JsonScalar& value, ReadValue& out) {
+  if (value.kind != JsonScalar::Kind::boolean)
+    return false;
+  out.kind = ReadValue::Kind::boolean;
+  out.boolean = value.boolean;
+  return true;
+}
+
+bool read_string(const JsonScalar& value, ReadValue& out) {
+  if (value.kind != JsonScalar::Kind::string)
+    return false;
+  out.kind = ReadValue::Kind::text;
+  out.text.assign(value.text);
+  return true;
+}
+
+bool read_optional_string(const JsonScalar& value, ReadValue& out) {
+  if (value.kind == JsonScalar::Kind::null) {
+    out.kind = ReadValue::Kind::null;
+    return true;
+  }
+  return read_string(value, out);
+}
+
+bool read_u64(const JsonScalar& value, ReadValue& out) {
+  if (value.kind != JsonScalar::Kind::unsigned_number)
+    return false;
+  out.kind = ReadValue::Kind::number;
+  out.number = value.number;
+  return true;
+}
+
+bool read_u16(const JsonScalar& value, ReadValue& out) {
+  return value.number <= 0xFFFF && read_u64(value, out);
+}
+
+}  // namespace wenu_window

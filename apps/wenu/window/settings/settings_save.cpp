@@ -1,0 +1,207 @@
+// Saving settings.json: private directory, temporary file, fsync, rename.
+#include "settings/settings.h"
+
+#include "settings/file_io.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <ctime>
+#include <vector>
+
+namespace wenu_window {
+namespace {
+
+// glibc's strerror_r comes in two shapes; take whichever this build has.
+[[maybe_unused]] const char* error_text(int result, const char* buf) {
+  return result == 0 ? buf : "Unknown error";
+}
+[[maybe_unused]] const char* error_text(const char* result, const char*) {
+  return result;
+}
+
+brinn::Error os_fail(int errnum) {
+  return brinn::fail(os_error(errnum));
+}
+
+// mkdir with every missing ancestor, mode 0777 before the umask; an existing
+// directory is accepted, anything else existing fails with EEXIST.
+brinn::Result<void> create_dir_all(const std::string& dir) {
+  auto is_dir = [](const std::string& p) {
+    struct stat st {};
+    return ::stat(p.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+  };
+  // Walk up until a directory exists or can be made, then make the ones below it.
+  std::vector<std::string> missing;
+  std::string path = dir;
+  while (path.size() > 1 && path.back() == '/')
+    path.pop_back();
+  for (;;) {
+    if (::mkdir(path.c_str(), 0777) == 0)
+      break;
+    int err = errno;
+    if (err == EEXIST) {
+      if (is_dir(path))
+        break;
+      return os_fail(EEXIST);
+    }
+    if (err != ENOENT)
+      return os_fail(err);
+    std::size_t slash = path.find_last_of('/');
+    if (slash == std::string::npos || path.size() <= 1)
+      return os_fail(ENOENT);
+    missing.push_back(path);
+    path.erase(slash == 0 ? 1 : slash);
+    while (path.size() > 1 && path.back() == '/')
+      path.pop_back();
+  }
+  for (auto it = missing.rbegin(); it != missing.rend(); ++it) {
+    if (::mkdir(it->c_str(), 0777) == 0)
+      continue;
+    int err = errno;
+    if (err == EEXIST && is_dir(*it))
+      continue;
+    return os_fail(err);
+  }
+  return {};
+}
+
+brinn::Result<void> make_private_dir(const std::string& dir) {
+  if (auto made = create_dir_all(dir); !made)
+    return made;
+  while (::chmod(dir.c_str(), 0700) != 0) {
+    if (errno != EINTR)
+      return os_fail(errno);
+  }
+  return {};
+}
+
+brinn::Result<void> write_all(int fd, std::string_view bytes) {
+  while (!bytes.empty()) {
+    ssize_t n = ::write(fd, bytes.data(), bytes.size());
+    if (n < 0) {
+      if (errno == EINTR)
+        continue;
+      return os_fail(errno);
+    }
+    if (n == 0)
+      return brinn::fail("failed to write whole buffer");
+    bytes.remove_prefix(static_cast<std::size_t>(n));
+  }
+  return {};
+}
+
+brinn::Result<void> fsync_fd(int fd) {
+  while (::fsync(fd) != 0) {
+    if (errno != EINTR)
+      return os_fail(errno);
+  }
+  return {};
+}
+
+std::string utc_stamp() {
+  std::time_t now = std::time(nullptr);
+  std::tm tm{};
+  ::gmtime_r(&now, &tm);
+  char buf[32];
+  std::strftime(buf, sizeof buf, "%Y%m%dT%H%M%SZ", &tm);
+  return buf;
+}
+
+// Creates the next free kept-aside name: `make` is tried for each candidate and
+// answers 0 on success, EEXIST to try the next one, or another errno to give up.
+template <typename Make>
+brinn::Result<void> create_kept(const std::string& dir, Make make) {
+  const std::string base = settings_path(dir, std::string(kUnreadablePrefix) + utc_stamp());
+  for (int n = 1; n <= 1000; ++n) {
+    std::string candidate = n == 1 ? base : base + "-" + std::to_string(n);
+    int err = make(candidate);
+    if (err == 0)
+      return {};
+    if (err != EEXIST)
+      return os_fail(err);
+  }
+  return os_fail(EEXIST);
+}
+
+// An existing settings.json that does not read as settings is kept aside before the
+// rename replaces it, so nothing the user had is lost. Empty files hold nothing to keep.
+brinn::Result<void> keep_unreadable(const std::string& dir, const std::string& target) {
+  int error = 0;
+  std::optional<std::string> old = read_whole_file(target, &error);
+  if (old) {
+    if (old->empty() || parse_settings(*old))
+      return {};
+    return create_kept(dir, [&](const std::string& name) {
+      UniqueFd fd(::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600));
+      if (!fd)
+        return errno;
+      brinn::Result<void> wrote = write_all(fd.get(), *old);
+      if (wrote)
+        wrote = fsync_fd(fd.get());
+      if (wrote)
+        return 0;
+      fd.reset();
+      ::unlink(name.c_str());
+      return EIO;
+    });
+  }
+  // Missing: nothing to keep. A directory: the rename fails and replaces nothing.
+  if (error == ENOENT || error == EISDIR || error == ENOTDIR)
+    return {};
+  // Present but not readable by us: keep it by a second name instead of a copy.
+  return create_kept(dir, [&](const std::string& name) {
+    return ::link(target.c_str(), name.c_str()) == 0 ? 0 : errno;
+  });
+}
+
+}  // namespace
+
+std::string os_error(int errnum) {
+  char buf[256] = {};
+  const char* text = error_text(::strerror_r(errnum, buf, sizeof buf), buf);
+  return std::string(text) + " (os error " + std::to_string(errnum) + ")";
+}
+
+brinn::Result<void> save_settings(const Settings& settings, std::string_view config_dir) {
+  const std::string dir(config_dir);
+  if (auto ready = make_private_dir(dir); !ready)
+    return ready;
+
+  const std::string target = settings_path(dir, "settings.json");
+  // The atomic write makes sure the target's directory exists and is private, again.
+  if (auto ready = make_private_dir(dir); !ready)
+    return ready;
+  const std::string temporary =
+      settings_path(dir, "settings.tmp-" + std::to_string(static_cast<long long>(::getpid())));
+
+  if (auto kept = keep_unreadable(dir, target); !kept)
+    return kept;
+
+  UniqueFd fd;
+  for (;;) {
+    fd = UniqueFd(::open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600));
+    if (fd)
+      break;
+    if (errno != EINTR)
+      return os_fail(errno);
+  }
+
+  const std::string text = settings_text(settings);
+  if (auto wrote = write_all(fd.get(), text); !wrote)
+    return wrote;
+  if (auto wrote = write_all(fd.get(), "\n"); !wrote)
+    return wrote;
+  if (auto synced = fsync_fd(fd.get()); !synced)
+    return synced;
+  fd.reset();
+
+  if (::rename(temporary.c_str(), target.c_str()) != 0)
+    return os_fail(errno);
+  return {};
+}
+
+}  // namespace wenu_window
