@@ -1,0 +1,11 @@
+#include "os_error.h"
+
+#include <system_error>
+
+namespace brinn::input_detail {
+
+std::string os_error_text(int error) {
+  return std::generic_category().message(error) + " (os error " + std::to_string(error) + ")";
+}
+
+}  // namespace brinn::input_detail

@@ -1,0 +1,217 @@
+// The external clipboard programs, as stand-in scripts first on PATH.
+#include <brinn/input.h>
+#include <gtest/gtest.h>
+#include <signal.h>
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "stand_ins.h"
+
+namespace {
+
+using stand_ins::no_child_left;
+using stand_ins::Programs;
+using stand_ins::SavedVariable;
+
+constexpr const char* kWlCopyArgs = "--type|text/plain;charset=utf-8|";
+constexpr const char* kXclipArgs = "-selection|clipboard|-i|";
+constexpr const char* kXselArgs = "--clipboard|--input|";
+constexpr const char* kUnavailable = "brinn-input: clipboard unavailable";
+
+struct Stand {
+  const char* name;
+  int rc;
+  std::string snippet = "";
+  mode_t mode = 0755;
+};
+
+struct ProgramCase {
+  const char* what;
+  std::optional<std::string> wayland;  // WAYLAND_DISPLAY, unset when absent
+  std::vector<Stand> installed;
+  std::string text;
+  std::string error;              // empty: success
+  std::vector<const char*> runs;  // the programs that got the text, in any order
+};
+
+void set_wayland(const std::optional<std::string>& value) {
+  if (value) {
+    ::setenv("WAYLAND_DISPLAY", value->c_str(), 1);
+  } else {
+    ::unsetenv("WAYLAND_DISPLAY");
+  }
+}
+
+TEST(Programs, AreChosenByTheSessionAndTriedInOrder) {
+  const std::vector<ProgramCase> cases = {
+      {"wayland: wl-copy",
+       "wayland-0",
+       {{"wl-copy", 0}, {"xclip", 0}, {"xsel", 0}},
+       "héllo",
+       "",
+       {"wl-copy"}},
+      {"wayland without wl-copy: no X11 program",
+       "wayland-0",
+       {{"xclip", 0}, {"xsel", 0}},
+       "a",
+       kUnavailable,
+       {}},
+      {"wayland, wl-copy fails",
+       "wayland-0",
+       {{"wl-copy", 1}, {"xclip", 0}},
+       "a",
+       kUnavailable,
+       {"wl-copy"}},
+      {"wayland display of any bytes",
+       "\xFF\xFE",
+       {{"wl-copy", 0}, {"xclip", 0}},
+       "a",
+       "",
+       {"wl-copy"}},
+      {"empty WAYLAND_DISPLAY: X11",
+       "",
+       {{"wl-copy", 0}, {"xclip", 0}, {"xsel", 0}},
+       "a\nb",
+       "",
+       {"xclip"}},
+      {"unset WAYLAND_DISPLAY: X11",
+       std::nullopt,
+       {{"wl-copy", 0}, {"xclip", 0}},
+       "a",
+       "",
+       {"xclip"}},
+      {"xclip missing: xsel", std::nullopt, {{"xsel", 0}}, "text", "", {"xsel"}},
+      {"xclip not executable: xsel",
+       std::nullopt,
+       {{"xclip", 0, "", 0644}, {"xsel", 0}},
+       "text",
+       "",
+       {"xsel"}},
+      {"xclip exits 1: xsel",
+       std::nullopt,
+       {{"xclip", 1}, {"xsel", 0}},
+       "text",
+       "",
+       {"xclip", "xsel"}},
+      {"xclip killed by a signal: xsel",
+       std::nullopt,
+       {{"xclip", 0, "cat >/dev/null; kill -9 $$"}, {"xsel", 0}},
+       "text",
+       "",
+       {"xsel"}},
+      {"both fail",
+       std::nullopt,
+       {{"xclip", 1}, {"xsel", 2}},
+       "text",
+       kUnavailable,
+       {"xclip", "xsel"}},
+      {"nothing installed", std::nullopt, {}, "text", kUnavailable, {}},
+      {"empty text", std::nullopt, {{"xclip", 0}}, "", "", {"xclip"}},
+      {"text with a NUL byte", std::nullopt, {{"xclip", 0}}, std::string("a\0b", 3), "", {"xclip"}},
+  };
+  SavedVariable wayland("WAYLAND_DISPLAY");
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    Programs programs;
+    for (const auto& s : c.installed)
+      programs.install(s.name, s.rc, s.snippet, s.mode);
+    set_wayland(c.wayland);
+
+    brinn::Result<void> result = brinn::copy_with_programs(c.text);
+    if (c.error.empty()) {
+      EXPECT_TRUE(result.ok()) << result.error();
+    } else {
+      ASSERT_FALSE(result.ok());
+      EXPECT_EQ(result.error(), c.error);
+    }
+    const std::vector<std::pair<const char*, const char*>> all = {
+        {"wl-copy", kWlCopyArgs}, {"xclip", kXclipArgs}, {"xsel", kXselArgs}};
+    for (const auto& [name, args] : all) {
+      bool expected = std::find_if(c.runs.begin(), c.runs.end(), [&](const char* r) {
+                        return std::string(r) == name;
+                      }) != c.runs.end();
+      if (expected) {
+        EXPECT_EQ(programs.args(name), std::optional<std::string>(args)) << name;
+        EXPECT_EQ(programs.input(name), std::optional<std::string>(c.text)) << name;
+      } else {
+        EXPECT_EQ(programs.input(name), std::nullopt) << name << " should not get the text";
+      }
+    }
+    EXPECT_TRUE(no_child_left());
+  }
+}
+
+TEST(Programs, StartWithOutputsDiscardedAndTheBrokenPipeSignalAtDefault) {
+  SavedVariable wayland("WAYLAND_DISPLAY");
+  ::unsetenv("WAYLAND_DISPLAY");
+  Programs programs;
+  programs.install("xclip");
+  struct sigaction ignore {
+  }, saved{};
+  ignore.sa_handler = SIG_IGN;
+  ::sigaction(SIGPIPE, &ignore, &saved);
+  brinn::Result<void> result = brinn::copy_with_programs("x");
+  ::sigaction(SIGPIPE, &saved, nullptr);
+  ASSERT_TRUE(result.ok()) << result.error();
+
+  std::istringstream env(programs.env("xclip").value_or(""));
+  std::string out, err, ignored;
+  std::getline(env, out);
+  std::getline(env, err);
+  std::getline(env, ignored);
+  EXPECT_EQ(out, "/dev/null");
+  EXPECT_EQ(err, "/dev/null");
+  ASSERT_FALSE(ignored.empty());
+  EXPECT_EQ(std::stoull(ignored, nullptr, 16) & (1ull << (SIGPIPE - 1)), 0u);
+}
+
+struct BrokenPipeCase {
+  const char* what;
+  const char* wayland;  // nullptr: unset
+  const char* program;
+  std::string snippet;
+  bool ignore_signal;
+};
+
+TEST(Programs, AProgramThatStopsReadingGivesTheBrokenPipeError) {
+  const std::string big(1u << 20, 'x');  // far more than a pipe holds
+  const std::vector<BrokenPipeCase> cases = {
+      {"closes its input and exits", nullptr, "xclip", "exec 0<&-\nexit 0", false},
+      {"closes its input and stays", nullptr, "xclip", "exec 0<&-\nexec sleep 60", false},
+      {"signal ignored by the process", nullptr, "xclip", "exec 0<&-\nexit 0", true},
+      {"wl-copy closes its input", "wayland-1", "wl-copy", "exec 0<&-\nexit 0", false},
+  };
+  SavedVariable wayland("WAYLAND_DISPLAY");
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    Programs programs;
+    programs.install(c.program, 0, c.snippet);
+    programs.install("xsel");
+    if (c.wayland) {
+      ::setenv("WAYLAND_DISPLAY", c.wayland, 1);
+    } else {
+      ::unsetenv("WAYLAND_DISPLAY");
+    }
+    // The broken-pipe signal keeps its default action unless the case ignores it:
+    // this process must survive either way.
+    struct sigaction action {
+    }, saved{};
+    action.sa_handler = c.ignore_signal ? SIG_IGN : SIG_DFL;
+    ::sigaction(SIGPIPE, &action, &saved);
+    brinn::Result<void> result = brinn::copy_with_programs(big);
+    ::sigaction(SIGPIPE, &saved, nullptr);
+
+    ASSERT_FALSE(result.ok());
+    EXPECT_EQ(result.error(), "Broken pipe (os error 32)");
+    EXPECT_EQ(programs.args("xsel"), std::nullopt) << "no further program after a write error";
+    EXPECT_TRUE(no_child_left());
+    sigset_t pending;
+    sigemptyset(&pending);
+    ::sigpending(&pending);
+    EXPECT_EQ(sigismember(&pending, SIGPIPE), 0) << "no broken-pipe signal left pending";
+  }
+}
+
+}  // namespace
