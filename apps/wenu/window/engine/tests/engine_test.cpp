@@ -1,0 +1,312 @@
+// The engine link: the reply parser, and whole requests against the stand-in engine.
+#include "engine/engine_link.h"
+#include "tests/support/test_engine.h"
+
+#include <dirent.h>
+#include <gtest/gtest.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include <cstdlib>
+
+#include <functional>
+#include <string>
+
+namespace wenu_window {
+namespace {
+
+using wenu_test::EngineReply;
+using wenu_test::TempDir;
+using wenu_test::TestEngine;
+
+// Unnamed Unix sockets of this process: client ends. The stand-in engine's own ends
+// carry the socket path, so they are not counted.
+std::size_t open_fds() {
+  std::size_t n = 0;
+  if (DIR* d = ::opendir("/proc/self/fd")) {
+    while (dirent* e = ::readdir(d)) {
+      int fd = std::atoi(e->d_name);
+      if (e->d_name[0] == '.' || fd == ::dirfd(d))
+        continue;
+      sockaddr_un addr{};
+      socklen_t len = sizeof addr;
+      if (::getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &len) == 0 &&
+          addr.sun_family == AF_UNIX && len <= sizeof(sa_family_t)) {
+        ++n;
+      }
+    }
+    ::closedir(d);
+  }
+  return n;
+}
+
+struct ReplyCase {
+  const char* name;
+  std::string line;
+  std::optional<Response> want;
+};
+
+Response ok_with(std::function<void(Response&)> change = {}) {
+  Response r;
+  r.ok = true;
+  if (change)
+    change(r);
+  return r;
+}
+
+std::vector<ReplyCase> reply_cases() {
+  return {
+      {"ok only", "{\"ok\":true}\n", ok_with()},
+      {"ok false is a reply", "{\"ok\":false}\n", Response{}},
+      {"every field",
+       R"({"update_available":"1.2","version":"1.1","can_paste":false,"hotkey_backend":"linux-x11",)"
+       R"("model_percent":255,"model":"loading","phase":"listening","ok":true})",
+       ok_with([](Response& r) {
+         r.phase = "listening";
+         r.model = "loading";
+         r.model_percent = 255;
+         r.hotkey_backend = "linux-x11";
+         r.can_paste = false;
+         r.version = "1.1";
+         r.update_available = "1.2";
+       })},
+      {"nulls are none", R"({"ok":true,"phase":null,"model_percent":null,"can_paste":null})",
+       ok_with()},
+      {"percent 0", R"({"ok":true,"model_percent":0})",
+       ok_with([](Response& r) { r.model_percent = 0; })},
+      {"percent 256", R"({"ok":true,"model_percent":256})", std::nullopt},
+      {"percent -1", R"({"ok":true,"model_percent":-1})", std::nullopt},
+      {"percent -0", R"({"ok":true,"model_percent":-0})", std::nullopt},
+      {"percent 50.0", R"({"ok":true,"model_percent":50.0})", std::nullopt},
+      {"percent 1e2", R"({"ok":true,"model_percent":1e2})", std::nullopt},
+      {"percent string", R"({"ok":true,"model_percent":"5"})", std::nullopt},
+      {"unknown nested member", R"({"x":{"a":[1,{"b":[[]]}]},"ok":true,"phase":"idle"})",
+       ok_with([](Response& r) { r.phase = "idle"; })},
+      {"repeated ok", R"({"ok":true,"ok":true})", std::nullopt},
+      {"phase null then text", R"({"ok":true,"phase":null,"phase":"idle"})", std::nullopt},
+      {"OK in capitals", R"({"OK":true})", std::nullopt},
+      {"ok null", R"({"ok":null})", std::nullopt},
+      {"ok as number", R"({"ok":1})", std::nullopt},
+      {"can_paste as text", R"({"ok":true,"can_paste":"yes"})", std::nullopt},
+      {"missing ok", R"({"phase":"idle"})", std::nullopt},
+      {"array form", R"([true,"busy","ready",100])", ok_with([](Response& r) {
+         r.phase = "busy";
+         r.model = "ready";
+         r.model_percent = 100;
+       })},
+      {"array of eight", R"([false,null,null,null,null,true,"v",null])",
+       std::optional<Response>([] {
+         Response r;
+         r.can_paste = true;
+         r.version = "v";
+         return r;
+       }())},
+      {"array of nine", R"([true,null,null,null,null,null,null,null,null])", std::nullopt},
+      {"empty array", "[]", std::nullopt},
+      {"array trailing comma", "[true,]", std::nullopt},
+      {"object trailing comma", R"({"ok":true,})", std::nullopt},
+      {"CR LF", "{\"ok\":true}\r\n", ok_with()},
+      {"spaces around", " \t{ \"ok\" : true } \r\n", ok_with()},
+      {"two objects", "{\"ok\":true}{\"ok\":true}\n", std::nullopt},
+      {"empty line", "\n", std::nullopt},
+      {"whitespace line", "  \n", std::nullopt},
+      {"byte-order mark", "\xEF\xBB\xBF{\"ok\":true}\n", std::nullopt},
+      {"invalid UTF-8 in skipped member", "{\"ok\":true,\"x\":\"\xC3\"}\n", std::nullopt},
+      {"NUL after", std::string("{\"ok\":true}\0\n", 13), std::nullopt},
+      {"string", "\"ok\"\n", std::nullopt},
+      {"escape decoded in key", R"({"\u006fk":true})", ok_with()},
+      {"invalid escape", R"({"ok":true,"phase":"\q"})", std::nullopt},
+      {"raw control", "{\"ok\":true,\"phase\":\"a\tb\"}", std::nullopt},
+  };
+}
+
+class ParseReply : public ::testing::TestWithParam<ReplyCase> {};
+
+TEST_P(ParseReply, GivesTheResponseOrNone) {
+  EXPECT_EQ(parse_response(GetParam().line), GetParam().want);
+}
+
+std::string case_name(const char* name) {
+  std::string n = name;
+  for (char& ch : n) {
+    if (!std::isalnum(static_cast<unsigned char>(ch)))
+      ch = '_';
+  }
+  return n;
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, ParseReply, ::testing::ValuesIn(reply_cases()),
+                         [](const auto& info) { return case_name(info.param.name); });
+
+TEST(EngineCommand, RequestLines) {
+  EXPECT_EQ(engine_request_line(EngineCommand::status), "{\"cmd\":\"status\"}\n");
+  EXPECT_EQ(engine_request_line(EngineCommand::reload), "{\"cmd\":\"reload\"}\n");
+  EXPECT_EQ(engine_request_line(EngineCommand::check_update), "{\"cmd\":\"check-update\"}\n");
+  EXPECT_EQ(engine_request_line(EngineCommand::status).size(), 17u);
+  EXPECT_EQ(engine_request_line(EngineCommand::check_update).size(), 23u);
+}
+
+// Whole requests: what the engine does on the socket, and what the call gives.
+struct ExchangeCase {
+  const char* name;
+  EngineReply reply;
+  std::optional<Response> want;
+};
+
+std::vector<ExchangeCase> exchange_cases() {
+  Response idle = ok_with([](Response& r) { r.phase = "idle"; });
+  std::string big_phase(kMaxReplyLine - 40, 'p');
+  Response big = ok_with([&](Response& r) { r.phase = big_phase; });
+  return {
+      {"one line", EngineReply::line(R"({"ok":true,"phase":"idle"})"), idle},
+      {"in pieces", EngineReply::pieces({R"({"ok":tr)", R"(ue,"pha)", "se\":\"idle\"}\n"}), idle},
+      {"no line feed then close", EngineReply::unterminated(R"({"ok":true,"phase":"idle"})"), idle},
+      {"incomplete then close", EngineReply::unterminated(R"({"ok":true,"pha)"), std::nullopt},
+      {"second line never read", EngineReply::two_lines(R"({"ok":true,"phase":"idle"})", "garbage"),
+       idle},
+      {"bytes after the line feed in the same send",
+       EngineReply::pieces({"{\"ok\":true,\"phase\":\"idle\"}\n\xFF\xFF not json"}), idle},
+      {"closes at once", EngineReply::close_at_once(), std::nullopt},
+      {"closes without answering", EngineReply::pieces({}), std::nullopt},
+      {"empty first line", EngineReply::two_lines("", R"({"ok":true})"), std::nullopt},
+      {"invalid UTF-8", EngineReply::line("{\"ok\":true,\"phase\":\"\xE2\x82\"}"), std::nullopt},
+      {"silent engine", EngineReply::silent(), std::nullopt},
+      {"answers then stays silent",
+       [] {
+         EngineReply r = EngineReply::line(R"({"ok":true,"phase":"idle"})");
+         r.after = EngineReply::After::hold;
+         return r;
+       }(),
+       idle},
+      {"unterminated then silent",
+       [] {
+         EngineReply r = EngineReply::unterminated(R"({"ok":true})");
+         r.after = EngineReply::After::hold;
+         return r;
+       }(),
+       std::nullopt},
+      {"long line within the limit",
+       EngineReply::pieces({R"({"ok":true,"phase":")", big_phase, "\"}\n"}), big},
+      {"line over the limit",
+       EngineReply::line(R"({"ok":true,"x":")" + std::string(kMaxReplyLine, 'x') + "\"}"),
+       std::nullopt},
+  };
+}
+
+class Exchange : public ::testing::TestWithParam<ExchangeCase> {};
+
+TEST_P(Exchange, GivesTheReplyOrNone) {
+  TempDir tmp;
+  auto engine = TestEngine::start(tmp / "wenu.sock");
+  ASSERT_TRUE(engine.ok()) << engine.error();
+  (*engine)->set_reply(GetParam().reply);
+  std::size_t fds = open_fds();
+  for (EngineCommand cmd :
+       {EngineCommand::status, EngineCommand::reload, EngineCommand::check_update}) {
+    SCOPED_TRACE(std::string(engine_command_name(cmd)));
+    EXPECT_EQ(engine_request(tmp.path(), cmd), GetParam().want);
+    EXPECT_EQ(open_fds(), fds) << "a descriptor was left open";
+  }
+  EXPECT_EQ((*engine)->connections(), 3u);
+  if (GetParam().reply.read_request) {
+    EXPECT_EQ((*engine)->requests(),
+              (std::vector<std::string>{"{\"cmd\":\"status\"}\n", "{\"cmd\":\"reload\"}\n",
+                                        "{\"cmd\":\"check-update\"}\n"}));
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, Exchange, ::testing::ValuesIn(exchange_cases()),
+                         [](const auto& info) { return case_name(info.param.name); });
+
+TEST(EngineRequest, NoEngineGivesNoResponse) {
+  TempDir tmp;
+  std::size_t fds = open_fds();
+  {
+    int probe = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    EXPECT_EQ(open_fds(), fds + 1) << "the open-socket count sees no client socket";
+    ::close(probe);
+  }
+  struct NoEngineCase {
+    const char* name;
+    std::string runtime;
+  };
+  // A socket file nobody listens on.
+  std::string stale = tmp / "stale";
+  ::mkdir(stale.c_str(), 0700);
+  {
+    int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    sockaddr_un addr{};
+    addr.sun_family = AF_UNIX;
+    std::string path = stale + "/wenu.sock";
+    path.copy(addr.sun_path, path.size());
+    ASSERT_EQ(::bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
+    ::close(fd);
+  }
+  for (const NoEngineCase& c : std::vector<NoEngineCase>{
+           {"no directory", tmp / "missing"},
+           {"no socket file", tmp.path()},
+           {"nobody listening", stale},
+           {"NUL in the path", tmp.path() + std::string("\0x", 2)},
+       }) {
+    SCOPED_TRACE(c.name);
+    EXPECT_FALSE(engine_request(c.runtime, EngineCommand::status).has_value());
+    EXPECT_EQ(open_fds(), fds);
+  }
+}
+
+// A runtime directory whose socket path has exactly `length` bytes.
+std::string runtime_for_length(const TempDir& tmp, std::size_t length) {
+  std::string base = tmp.path() + "/";
+  std::size_t pad = length - base.size() - std::string("/wenu.sock").size();
+  std::string dir = base + std::string(pad, 'r');
+  ::mkdir(dir.c_str(), 0700);
+  return dir;
+}
+
+TEST(EngineRequest, SocketPathLengthLimit) {
+  TempDir tmp;
+  ASSERT_LT(tmp.path().size(), 80u);
+  // 107 bytes: connects.
+  std::string dir107 = runtime_for_length(tmp, 107);
+  auto engine = TestEngine::start(dir107 + "/wenu.sock");
+  ASSERT_TRUE(engine.ok()) << engine.error();
+  EXPECT_EQ(engine_request(dir107, EngineCommand::status), ok_with());
+  EXPECT_EQ((*engine)->connections(), 1u);
+
+  // 108 bytes: no connect. An engine listens at the path cut to 107 bytes, where a call
+  // that truncated the address would land.
+  std::string dir108 = runtime_for_length(tmp, 108);
+  std::string full = dir108 + "/wenu.sock";
+  ASSERT_EQ(full.size(), 108u);
+  auto cut = TestEngine::start(full.substr(0, 107));
+  ASSERT_TRUE(cut.ok()) << cut.error();
+  EXPECT_FALSE(engine_request(dir108, EngineCommand::status).has_value());
+  EXPECT_EQ((*cut)->connections(), 0u);
+  EXPECT_EQ(engine_request(dir108 + "/", EngineCommand::status), std::nullopt);
+}
+
+TEST(EngineRequest, RuntimeDirectoryWithTrailingSlash) {
+  TempDir tmp;
+  auto engine = TestEngine::start(tmp / "wenu.sock");
+  ASSERT_TRUE(engine.ok());
+  EXPECT_EQ(engine_request(tmp.path() + "/", EngineCommand::reload), ok_with());
+  EXPECT_EQ((*engine)->commands(), std::vector<std::string>{"reload"});
+}
+
+TEST(TestEngine, AnswersByCommand) {
+  TempDir tmp;
+  auto engine = TestEngine::start(tmp / "wenu.sock");
+  ASSERT_TRUE(engine.ok());
+  (*engine)->set_reply_for("status", EngineReply::line(R"({"ok":true,"phase":"idle"})"));
+  (*engine)->set_reply_for("reload", EngineReply::close_at_once());
+  EXPECT_EQ(engine_request(tmp.path(), EngineCommand::status),
+            ok_with([](Response& r) { r.phase = "idle"; }));
+  EXPECT_EQ(engine_request(tmp.path(), EngineCommand::reload), std::nullopt);
+  EXPECT_EQ(engine_request(tmp.path(), EngineCommand::check_update), ok_with());
+  EXPECT_EQ((*engine)->commands(), (std::vector<std::string>{"status", "reload", "check-update"}));
+}
+
+}  // namespace
+}  // namespace wenu_window

@@ -1,0 +1,296 @@
+// The strict reader on settings texts, and load_settings on real files.
+#include "settings/settings.h"
+#include "tests/support/test_engine.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <fstream>
+#include <functional>
+#include <optional>
+#include <string>
+
+namespace wenu_window {
+namespace {
+
+using Change = std::function<void(Settings&)>;
+
+struct ReadCase {
+  const char* name;
+  std::string text;
+  std::optional<Change> expect;  // nullopt: the text is refused
+};
+
+std::string nested_arrays(int depth) {
+  return std::string(depth, '[') + std::string(depth, ']');
+}
+
+Change none() {
+  return [](Settings&) {};
+}
+
+const std::string kBom = "\xEF\xBB\xBF";
+
+std::vector<ReadCase> read_cases() {
+  return {
+      // The record as a whole.
+      {"empty text", "", std::nullopt},
+      {"whitespace only", " \n\t\r ", std::nullopt},
+      {"null", "null", std::nullopt},
+      {"number", "1", std::nullopt},
+      {"string", "\"x\"", std::nullopt},
+      {"true", "true", std::nullopt},
+      {"empty object", "{}", none()},
+      {"empty array", "[]", none()},
+      {"byte-order mark", kBom + "{}", std::nullopt},
+      {"byte-order mark after space", " " + kBom + "{}", std::nullopt},
+      {"whitespace around", " \t\r\n{}\n\n  \r\n", none()},
+      {"stray text after", "{} x", std::nullopt},
+      {"second value after", "{}{}", std::nullopt},
+      {"comma after", "{},", std::nullopt},
+      {"NUL after", std::string("{}\0", 3), std::nullopt},
+      {"NUL then text after", std::string("{}\0x", 4), std::nullopt},
+      {"vertical tab is not whitespace", "{}\v", std::nullopt},
+      {"comment", "{} // x", std::nullopt},
+      // Object form.
+      {"muted only", R"({"muted": true})", [](Settings& s) { s.muted = true; }},
+      {"repeated key", R"({"muted": true, "muted": false})", std::nullopt},
+      {"repeated optional key", R"({"mic": null, "mic": "a"})", std::nullopt},
+      {"repeated mode null then text", R"({"shortcut_mode": null, "shortcut_mode": "tap"})",
+       std::nullopt},
+      {"mode null", R"({"shortcut_mode": null})", [](Settings& s) { s.shortcut_mode.reset(); }},
+      {"pill null", R"({"muted": true, "pill": null})", std::nullopt},
+      {"pill unknown text kept", R"({"pill": "left"})", [](Settings& s) { s.pill = "left"; }},
+      {"escaped key", R"({"m\u0075ted": true})", [](Settings& s) { s.muted = true; }},
+      {"key in other case", R"({"Muted": true})", none()},
+      {"key with trailing space", R"({"muted ": true})", none()},
+      {"unknown key repeated", R"({"x": 1, "x": [2], "muted": true})",
+       [](Settings& s) { s.muted = true; }},
+      {"unknown key deep", "{\"x\": " + nested_arrays(100000) + ", \"muted\": true}",
+       [](Settings& s) { s.muted = true; }},
+      {"unknown key deep objects", R"({"x": {"a": {"b": [{"c": null}]}}, "submits": true})",
+       [](Settings& s) { s.submits = true; }},
+      {"unknown value malformed", R"({"x": [1,], "muted": true})", std::nullopt},
+      {"invalid byte in skipped string", "{\"x\": \"a\xFF\", \"muted\": true}", std::nullopt},
+      {"invalid byte in skipped key", "{\"\xC0\xAF\": 1}", std::nullopt},
+      {"surrogate half encoded", "{\"x\": \"\xED\xA0\x80\"}", std::nullopt},
+      {"raw control in string", "{\"mic\": \"a\x01\"}", std::nullopt},
+      {"trailing comma in record", R"({"muted": true,})", std::nullopt},
+      {"trailing comma in list", R"({"words": ["a",]})", std::nullopt},
+      {"trailing comma in shortcut",
+       R"({"shortcut": {"kind": "modifier", "key_code": 1, "modifiers": 0,}})", std::nullopt},
+      // Types.
+      {"bool as number", R"({"muted": 1})", std::nullopt},
+      {"bool as string", R"({"muted": "true"})", std::nullopt},
+      {"bool as null", R"({"muted": null})", std::nullopt},
+      {"text as number", R"({"pill": 1})", std::nullopt},
+      {"optional text as bool", R"({"mic": false})", std::nullopt},
+      {"list null", R"({"words": null})", std::nullopt},
+      {"list element null", R"({"words": ["a", null]})", std::nullopt},
+      {"list element nested", R"({"words": [["a"]]})", std::nullopt},
+      {"list as object", R"({"words": {}})", std::nullopt},
+      {"list keeps order and repeats", R"({"words": ["b", "a", "b", ""]})",
+       [](Settings& s) {
+         s.words = {"b", "a", "b", ""};
+       }},
+      {"record as bool", R"({"shortcut": true})", std::nullopt},
+      {"scalar field as array", R"({"muted": []})", std::nullopt},
+      // shortcut.
+      {"shortcut object", R"({"shortcut": {"modifiers": 8, "kind": "fn", "key_code": 63}})",
+       [](Settings& s) {
+         s.shortcut = {"fn", 63, 8};
+       }},
+      {"shortcut array", R"({"shortcut": ["modifier", 59, 0]})",
+       [](Settings& s) {
+         s.shortcut = {"modifier", 59, 0};
+       }},
+      {"shortcut missing modifiers", R"({"shortcut": {"kind": "modifier", "key_code": 61}})",
+       std::nullopt},
+      {"shortcut repeated key",
+       R"({"shortcut": {"kind": "a", "kind": "b", "key_code": 1, "modifiers": 0}})", std::nullopt},
+      {"shortcut unknown key",
+       R"({"shortcut": {"kind": "a", "x": {"y": []}, "key_code": 1, "modifiers": 0}})",
+       [](Settings& s) {
+         s.shortcut = {"a", 1, 0};
+       }},
+      {"shortcut array short", R"({"shortcut": ["modifier", 59]})", std::nullopt},
+      {"shortcut array long", R"({"shortcut": ["modifier", 59, 0, 0]})", std::nullopt},
+      {"shortcut null", R"({"shortcut": null})", std::nullopt},
+      // Integer limits.
+      {"key_code 0", R"({"shortcut": ["m", 0, 0]})",
+       [](Settings& s) {
+         s.shortcut = {"m", 0, 0};
+       }},
+      {"key_code 65535", R"({"shortcut": ["m", 65535, 0]})",
+       [](Settings& s) {
+         s.shortcut = {"m", 65535, 0};
+       }},
+      {"key_code 65536", R"({"shortcut": ["m", 65536, 0]})", std::nullopt},
+      {"key_code -1", R"({"shortcut": ["m", -1, 0]})", std::nullopt},
+      {"key_code -0", R"({"shortcut": ["m", -0, 0]})", std::nullopt},
+      {"key_code 61.0", R"({"shortcut": ["m", 61.0, 0]})", std::nullopt},
+      {"key_code 6.1e1", R"({"shortcut": ["m", 6.1e1, 0]})", std::nullopt},
+      {"key_code 1e2", R"({"shortcut": ["m", 1e2, 0]})", std::nullopt},
+      {"key_code string", R"({"shortcut": ["m", "61", 0]})", std::nullopt},
+      {"key_code leading zero", R"({"shortcut": ["m", 061, 0]})", std::nullopt},
+      {"key_code plus", R"({"shortcut": ["m", +61, 0]})", std::nullopt},
+      {"modifiers max", R"({"shortcut": ["m", 1, 18446744073709551615]})",
+       [](Settings& s) {
+         s.shortcut = {"m", 1, 18446744073709551615ull};
+       }},
+      {"modifiers over max", R"({"shortcut": ["m", 1, 18446744073709551616]})", std::nullopt},
+      {"modifiers negative", R"({"shortcut": ["m", 1, -3]})", std::nullopt},
+      // heard.
+      {"heard array entry", R"({"heard": [["wenu", "Wenu"]]})",
+       [](Settings& s) {
+         s.heard = {{"wenu", "Wenu"}};
+       }},
+      {"heard object entry with extra key", R"({"heard": [{"word": "W", "x": 1, "heard": "w"}]})",
+       [](Settings& s) {
+         s.heard = {{"w", "W"}};
+       }},
+      {"heard one-element array", R"({"heard": [["w"]]})", std::nullopt},
+      {"heard three-element array", R"({"heard": [["w", "W", "x"]]})", std::nullopt},
+      {"heard without word", R"({"heard": [{"heard": "w"}]})", std::nullopt},
+      {"heard repeated key", R"({"heard": [{"heard": "w", "word": "W", "word": "V"}]})",
+       std::nullopt},
+      {"heard entry null", R"({"heard": [null]})", std::nullopt},
+      {"heard entry string", R"({"heard": ["w"]})", std::nullopt},
+      {"heard null", R"({"heard": null})", std::nullopt},
+      // Array form.
+      {"array of ten",
+       R"([["fn", 63, 8], "tap", false, true, false, true, false, ["a"], ["b"], true])",
+       [](Settings& s) {
+         s.shortcut = {"fn", 63, 8};
+         s.shortcut_mode = "tap";
+         s.confirm_cancel = false;
+         s.submits = true;
+         s.keeps_history = false;
+         s.polish = true;
+         s.paragraphs = false;
+         s.paragraphs_always = {"a"};
+         s.paragraphs_never = {"b"};
+         s.muted = true;
+       }},
+      {"array of sixteen",
+       R"([["m", 1, 2], null, true, false, true, false, true, [], [], false, "mic", ["w"],
+           [["h", "w"]], "top", false, true])",
+       [](Settings& s) {
+         s.shortcut = {"m", 1, 2};
+         s.shortcut_mode.reset();
+         s.mic = "mic";
+         s.words = {"w"};
+         s.heard = {{"h", "w"}};
+         s.pill = "top";
+         s.updates = false;
+         s.welcomed = true;
+       }},
+      {"array of seventeen",
+       R"([["m", 1, 2], null, true, false, true, false, true, [], [], false, "mic", ["w"],
+           [["h", "w"]], "top", false, true, true])",
+       std::nullopt},
+      {"array second null", R"([["m", 1, 2], null])",
+       [](Settings& s) {
+         s.shortcut = {"m", 1, 2};
+         s.shortcut_mode.reset();
+       }},
+      {"array third null", R"([["m", 1, 2], "both", null])", std::nullopt},
+      {"array trailing comma", R"([["m", 1, 2],])", std::nullopt},
+  };
+}
+
+class ReadText : public ::testing::TestWithParam<ReadCase> {};
+
+TEST_P(ReadText, GivesTheRecordOrRefuses) {
+  const ReadCase& c = GetParam();
+  std::optional<Settings> got = parse_settings(c.text);
+  if (!c.expect) {
+    EXPECT_FALSE(got.has_value());
+    return;
+  }
+  ASSERT_TRUE(got.has_value());
+  Settings want = Settings::defaults();
+  (*c.expect)(want);
+  EXPECT_EQ(*got, want);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, ReadText, ::testing::ValuesIn(read_cases()), [](const auto& info) {
+  std::string n = info.param.name;
+  for (char& ch : n) {
+    if (!std::isalnum(static_cast<unsigned char>(ch)))
+      ch = '_';
+  }
+  return n;
+});
+
+TEST(Defaults, HoldTheDocumentedValues) {
+  Settings s = Settings::defaults();
+  EXPECT_EQ(s.shortcut, (ShortcutConfig{"modifier", 61, 0}));
+  EXPECT_EQ(s.shortcut_mode, "both");
+  EXPECT_TRUE(s.confirm_cancel);
+  EXPECT_FALSE(s.submits);
+  EXPECT_TRUE(s.keeps_history);
+  EXPECT_FALSE(s.polish);
+  EXPECT_TRUE(s.paragraphs);
+  EXPECT_FALSE(s.muted);
+  EXPECT_FALSE(s.mic.has_value());
+  EXPECT_TRUE(s.paragraphs_always.empty() && s.paragraphs_never.empty() && s.words.empty() &&
+              s.heard.empty());
+  EXPECT_EQ(s.pill, "bottom");
+  EXPECT_TRUE(s.updates);
+  EXPECT_FALSE(s.welcomed);
+}
+
+// load_settings on what lies on disk: any fault gives the defaults, and nothing is created.
+TEST(LoadSettings, FallsBackToDefaultsAndOnlyReads) {
+  wenu_test::TempDir tmp;
+  Settings muted = Settings::defaults();
+  muted.muted = true;
+
+  struct DiskCase {
+    const char* name;
+    std::function<std::string()> prepare;  // returns the configuration directory
+    Settings want;
+  };
+  auto write = [&](const std::string& dir, const std::string& text) {
+    ::mkdir(dir.c_str(), 0700);
+    std::ofstream(dir + "/settings.json", std::ios::binary) << text;
+    return dir;
+  };
+  std::vector<DiskCase> cases = {
+      {"no directory", [&] { return tmp / "missing/config"; }, Settings::defaults()},
+      {"no file",
+       [&] {
+         ::mkdir((tmp / "nofile").c_str(), 0700);
+         return tmp / "nofile";
+       },
+       Settings::defaults()},
+      {"good file", [&] { return write(tmp / "good", R"({"muted": true})"); }, muted},
+      {"trailing slash", [&] { return write(tmp / "slash", R"({"muted": true})") + "/"; }, muted},
+      {"empty file", [&] { return write(tmp / "empty", ""); }, Settings::defaults()},
+      {"byte-order mark", [&] { return write(tmp / "bom", kBom + R"({"muted": true})"); },
+       Settings::defaults()},
+      {"NUL inside", [&] { return write(tmp / "nul", std::string("{\"muted\": true}\0", 16)); },
+       Settings::defaults()},
+      {"file is a directory",
+       [&] {
+         ::mkdir((tmp / "isdir").c_str(), 0700);
+         ::mkdir((tmp / "isdir/settings.json").c_str(), 0700);
+         return tmp / "isdir";
+       },
+       Settings::defaults()},
+      {"large file of spaces",
+       [&] { return write(tmp / "large", R"({"muted": true})" + std::string(1 << 20, ' ')); },
+       muted},
+  };
+  for (const DiskCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::string dir = c.prepare();
+    EXPECT_EQ(load_settings(dir), c.want);
+  }
+  struct stat st {};
+  EXPECT_NE(::stat((tmp / "missing").c_str(), &st), 0) << "load created a directory";
+}
+
+}  // namespace
+}  // namespace wenu_window
