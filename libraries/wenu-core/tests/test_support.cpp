@@ -1,0 +1,178 @@
+#include "test_support.h"
+
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <wenu/history.h>
+
+#include <csignal>
+#include <cstdlib>
+#include <stdexcept>
+
+extern char** environ;
+
+namespace wenu_test {
+
+TempDir::TempDir() {
+  std::string pattern = (std::filesystem::temp_directory_path() / "wenu-core-XXXXXX").string();
+  if (!::mkdtemp(pattern.data()))
+    throw std::runtime_error("mkdtemp failed");
+  path_ = pattern;
+}
+
+TempDir::~TempDir() {
+  std::error_code ignored;
+  std::filesystem::permissions(path_, std::filesystem::perms::owner_all,
+                               std::filesystem::perm_options::add, ignored);
+  std::filesystem::remove_all(path_, ignored);
+}
+
+EngineDb::EngineDb(const std::filesystem::path& path) {
+  if (sqlite3_open_v2(path.c_str(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr) !=
+      SQLITE_OK) {
+    throw std::runtime_error("engine open failed");
+  }
+  sqlite3_busy_timeout(db_, 2000);
+  exec(std::string(wenu::kPragmaBatch));
+  exec(std::string(wenu::kSchemaBatch));
+}
+
+EngineDb::~EngineDb() {
+  sqlite3_close(db_);
+}
+
+void EngineDb::exec(const std::string& sql) {
+  char* message = nullptr;
+  if (sqlite3_exec(db_, sql.c_str(), nullptr, nullptr, &message) != SQLITE_OK) {
+    std::string text = message ? message : "?";
+    sqlite3_free(message);
+    throw std::runtime_error("engine exec failed: " + text);
+  }
+}
+
+std::int64_t EngineDb::insert(const Dictation& d) {
+  sqlite3_stmt* s = nullptr;
+  sqlite3_prepare_v2(db_, "INSERT INTO dictations(id, at, text, app) VALUES (?, ?, ?, ?)", -1, &s,
+                     nullptr);
+  if (d.id) {
+    sqlite3_bind_int64(s, 1, *d.id);
+  } else {
+    sqlite3_bind_null(s, 1);
+  }
+  sqlite3_bind_double(s, 2, d.at);
+  sqlite3_bind_text(s, 3, d.text.data(), static_cast<int>(d.text.size()), SQLITE_TRANSIENT);
+  if (d.app) {
+    sqlite3_bind_text(s, 4, d.app->data(), static_cast<int>(d.app->size()), SQLITE_TRANSIENT);
+  } else {
+    sqlite3_bind_null(s, 4);
+  }
+  const int rc = sqlite3_step(s);
+  sqlite3_finalize(s);
+  if (rc != SQLITE_DONE)
+    throw std::runtime_error(std::string("insert: ") + sqlite3_errmsg(db_));
+  return sqlite3_last_insert_rowid(db_);
+}
+
+void EngineDb::insert_all(const std::vector<Dictation>& all) {
+  exec("BEGIN");
+  for (const Dictation& d : all)
+    insert(d);
+  exec("COMMIT");
+}
+
+std::int64_t EngineDb::count(const std::string& sql) {
+  sqlite3_stmt* s = nullptr;
+  if (sqlite3_prepare_v2(db_, sql.c_str(), -1, &s, nullptr) != SQLITE_OK) {
+    throw std::runtime_error(std::string("count: ") + sqlite3_errmsg(db_));
+  }
+  std::int64_t value = sqlite3_step(s) == SQLITE_ROW ? sqlite3_column_int64(s, 0) : -1;
+  sqlite3_finalize(s);
+  return value;
+}
+
+std::string EngineDb::text(const std::string& sql) {
+  sqlite3_stmt* s = nullptr;
+  if (sqlite3_prepare_v2(db_, sql.c_str(), -1, &s, nullptr) != SQLITE_OK) {
+    throw std::runtime_error(std::string("text: ") + sqlite3_errmsg(db_));
+  }
+  std::string value;
+  if (sqlite3_step(s) == SQLITE_ROW && sqlite3_column_text(s, 0)) {
+    value = reinterpret_cast<const char*>(sqlite3_column_text(s, 0));
+  }
+  sqlite3_finalize(s);
+  return value;
+}
+
+std::uintmax_t file_size(const std::filesystem::path& path) {
+  std::error_code error;
+  const auto size = std::filesystem::file_size(path, error);
+  return error ? 0 : size;
+}
+
+unsigned file_mode(const std::filesystem::path& path) {
+  struct stat info {};
+  if (::stat(path.c_str(), &info) != 0)
+    return 0;
+  return info.st_mode & 07777;
+}
+
+Child::Child(const std::vector<std::string>& argv) {
+  int to_child[2];
+  int from_child[2];
+  if (::pipe2(to_child, O_CLOEXEC) != 0 || ::pipe2(from_child, O_CLOEXEC) != 0) {
+    throw std::runtime_error("pipe failed");
+  }
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_adddup2(&actions, to_child[0], 0);
+  posix_spawn_file_actions_adddup2(&actions, from_child[1], 1);
+  std::vector<char*> args;
+  for (const std::string& arg : argv)
+    args.push_back(const_cast<char*>(arg.c_str()));
+  args.push_back(nullptr);
+  const int spawned = ::posix_spawn(&pid_, args[0], &actions, nullptr, args.data(), environ);
+  posix_spawn_file_actions_destroy(&actions);
+  ::close(to_child[0]);
+  ::close(from_child[1]);
+  in_ = to_child[1];
+  out_ = from_child[0];
+  if (spawned != 0) {
+    pid_ = -1;
+    throw std::runtime_error("spawn failed");
+  }
+}
+
+Child::~Child() {
+  close_input();
+  if (out_ >= 0)
+    ::close(out_);
+  if (pid_ > 0) {
+    ::kill(pid_, SIGKILL);
+    ::waitpid(pid_, nullptr, 0);
+  }
+}
+
+std::string Child::read_line() {
+  std::string line;
+  char c = 0;
+  while (::read(out_, &c, 1) == 1 && c != '\n')
+    line += c;
+  return line;
+}
+
+void Child::close_input() {
+  if (in_ >= 0)
+    ::close(in_);
+  in_ = -1;
+}
+
+int Child::wait() {
+  int status = 0;
+  if (pid_ > 0 && ::waitpid(pid_, &status, 0) == pid_)
+    pid_ = -1;
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+}  // namespace wenu_test
