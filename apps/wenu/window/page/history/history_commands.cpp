@@ -1,13 +1,83 @@
 #include "page/history/history_commands.h"
 
-namespace wenu_window {
+#include "page/history/history_item.h"
+#include "page/history/query_trim.h"
 
-void history_command(wenu_shell::Invoke& call, const AppState&, const std::string&) {
-  call.resolve("[]");
+#include <brinn/input.h>
+#include <wenu/history.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <mutex>
+#include <span>
+#include <vector>
+
+namespace wenu_window {
+namespace {
+
+std::filesystem::path database_path(const AppState& state) {
+  return std::filesystem::path(state.dirs.data) / "History.sqlite";
 }
 
-void copy_history_command(wenu_shell::Invoke& call, const AppState&, std::int64_t) {
-  call.reject("no history");
+// The newest entries, or those matching `query`; any failure gives none.
+std::vector<wenu::HistoryEntry> listed_entries(wenu::History& history, const std::string& query) {
+  if (query.empty()) {
+    auto recent = history.recent(kHistoryLimit);
+    return recent ? std::move(*recent) : std::vector<wenu::HistoryEntry>{};
+  }
+  auto reader = history.reader();
+  if (!reader || !*reader)
+    return {};
+  std::vector<std::int64_t> ids = (*reader)->search(query);
+  std::span<const std::int64_t> first(ids.data(), std::min(ids.size(), kHistoryLimit));
+  return (*reader)->entries(first);
+}
+
+// The text set on the clipboard must outlive the window: once something was copied,
+// the clipboard is handed on when the process exits, after the main loop has ended.
+void keep_clipboard_at_exit() {
+  static std::once_flag registered;
+  std::call_once(registered, [] { std::atexit([] { brinn::keep_clipboard_after_exit(); }); });
+}
+
+}  // namespace
+
+void history_command(wenu_shell::Invoke& call, const AppState& state, const std::string& query) {
+  wenu::History history(database_path(state));
+  std::vector<wenu::HistoryEntry> entries = listed_entries(history, trim_white_space(query));
+  const double now = wall_clock_now();
+  std::vector<HistoryItem> items;
+  items.reserve(entries.size());
+  for (const wenu::HistoryEntry& entry : entries)
+    items.push_back(history_item(entry, now));
+  call.resolve(history_items_json(items));
+}
+
+void copy_history_command(wenu_shell::Invoke& call, const AppState& state, std::int64_t id) {
+  wenu::History history(database_path(state));
+  auto reader = history.reader();
+  if (!reader) {
+    call.reject(reader.error());
+    return;
+  }
+  if (!*reader) {
+    call.reject("no history");
+    return;
+  }
+  const std::int64_t ids[] = {id};
+  std::vector<wenu::HistoryEntry> found = (*reader)->entries(ids);
+  if (found.empty()) {
+    call.reject("entry not found");
+    return;
+  }
+  auto copied = brinn::copy_text(found.front().text);
+  if (!copied) {
+    call.reject(copied.error());
+    return;
+  }
+  keep_clipboard_at_exit();
+  call.resolve_null();
 }
 
 }  // namespace wenu_window
