@@ -1,0 +1,24 @@
+// The program's entry point and its argument table.
+#pragma once
+
+#include <span>
+#include <string>
+#include <string_view>
+
+namespace wenu_window {
+
+// The page to open and the window's inner size in logical pixels.
+struct StartChoice {
+  std::string url;
+  double width = 0;
+  double height = 0;
+};
+
+// "--welcome" (wins) or "--history", compared whole; everything else is ignored.
+StartChoice choose_start(std::span<const std::string_view> args);
+StartChoice choose_start(int argc, char** argv);
+
+// Starts the window application; returns only when start-up fails before the loop.
+int app_main(int argc, char** argv);
+
+}  // namespace wenu_window

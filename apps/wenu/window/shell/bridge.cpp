@@ -1,0 +1,133 @@
+// The script bridge: page messages become calls to the command handler, and each
+// call's answer settles the page's promise exactly once.
+#include "shell/app_impl.h"
+
+#include <algorithm>
+#include <exception>
+
+namespace wenu_shell {
+
+namespace {
+
+// Owns a reference to the reply channel and the script context of one message.
+struct ReplyChannel {
+  WebKitScriptMessageReply* reply;
+  JSCContext* context;
+  ReplyChannel(WebKitScriptMessageReply* r, JSCContext* c)
+      : reply(webkit_script_message_reply_ref(r)), context(JSC_CONTEXT(g_object_ref(c))) {}
+  ReplyChannel(const ReplyChannel&) = delete;
+  ReplyChannel& operator=(const ReplyChannel&) = delete;
+  ~ReplyChannel() {
+    g_object_unref(context);
+    webkit_script_message_reply_unref(reply);
+  }
+
+  void answer(bool ok, const std::string& payload) {
+    if (!ok) {
+      webkit_script_message_reply_return_error_message(reply, payload.c_str());
+      return;
+    }
+    JSCValue* value = jsc_value_new_from_json(context, payload.c_str());
+    JSCException* exception = jsc_context_get_exception(context);
+    if (!value || exception) {
+      if (exception)
+        jsc_context_clear_exception(context);
+      if (value)
+        g_object_unref(value);
+      webkit_script_message_reply_return_error_message(reply, "the command's result is not JSON");
+      return;
+    }
+    webkit_script_message_reply_return_value(reply, value);
+    g_object_unref(value);
+  }
+};
+
+// A property of an object value, or null when absent.
+GObjectPtr<JSCValue> property(JSCValue* object, const char* name) {
+  if (!jsc_value_object_has_property(object, name))
+    return {};
+  return GObjectPtr<JSCValue>::adopt(jsc_value_object_get_property(object, name));
+}
+
+std::string to_json(JSCValue* value) {
+  char* json = jsc_value_to_json(value, 0);
+  JSCContext* context = jsc_value_get_context(value);
+  if (jsc_context_get_exception(context))
+    jsc_context_clear_exception(context);
+  if (!json)
+    return "null";
+  std::string text = json;
+  g_free(json);
+  return text;
+}
+
+}  // namespace
+
+void receive_script_message(App::Impl& app, const std::shared_ptr<ShellWindow>& window,
+                            JSCValue* value, WebKitScriptMessageReply* reply) {
+  auto channel = std::make_shared<ReplyChannel>(reply, jsc_value_get_context(value));
+
+  std::string command;
+  GObjectPtr<JSCValue> args;
+  if (jsc_value_is_object(value)) {
+    GObjectPtr<JSCValue> name = property(value, "command");
+    if (name && jsc_value_is_string(name.get())) {
+      char* text = jsc_value_to_string(name.get());
+      command = text ? text : "";
+      g_free(text);
+    }
+    args = property(value, "args");
+  }
+  if (command.empty()) {
+    channel->answer(false, "the message names no command");
+    return;
+  }
+  if (!on_app_origin(webkit_web_view_get_uri(window->web_view()))) {
+    channel->answer(false, "command " + command + " not allowed from this page's origin");
+    return;
+  }
+  const auto& allowed = app.context.config.command_windows;
+  if (std::find(allowed.begin(), allowed.end(), window->label()) == allowed.end()) {
+    channel->answer(false, "command " + command + " not allowed on window " + window->label());
+    return;
+  }
+
+  CallArgs call_args;
+  if (!args || jsc_value_is_undefined(args.get())) {
+    call_args.json = "{}";
+  } else if (jsc_value_is_array_buffer(args.get()) || jsc_value_is_typed_array(args.get())) {
+    call_args.json.clear();
+    call_args.bytes = true;
+  } else {
+    call_args.json = to_json(args.get());
+  }
+
+  Reply answer = [channel](bool ok, std::string payload) { channel->answer(ok, payload); };
+  app.dispatch(
+      App::Impl::PendingCall{std::move(command), std::move(call_args), window, std::move(answer)});
+}
+
+void App::Impl::dispatch(PendingCall call) {
+  pending.push_back(std::move(call));
+  if (dispatching)
+    return;  // a call is running further up this stack: it drains the queue
+  dispatching = true;
+  while (!pending.empty()) {
+    PendingCall next = std::move(pending.front());
+    pending.pop_front();
+    Invoke invoke(next.command, std::move(next.args), &states, next.window, next.reply);
+    bool handled = true;
+    try {
+      handled = handler ? handler(invoke) : false;
+    } catch (const std::exception& e) {
+      invoke.reject("command " + next.command + " failed: " + e.what());
+    }
+    if (!invoke.answered()) {
+      invoke.reject(handled ? "command " + next.command + " gave no answer"
+                            : "command " + next.command + " not found");
+    }
+  }
+  dispatching = false;
+}
+
+}  // namespace wenu_shell

@@ -1,0 +1,211 @@
+// One window with its web view, and the requests made on it.
+#include "shell/app_impl.h"
+#include "shell/main_thread.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace wenu_shell {
+
+namespace {
+
+constexpr const char* kHandlerName = "wenu";
+
+void remove_maximize_cb(GtkWidget* widget, gpointer) {
+  GdkWindow* gdk_window = gtk_widget_get_window(widget);
+  if (gdk_window) {
+    // GDK_FUNC_ALL with others listed means all but those.
+    gdk_window_set_functions(gdk_window,
+                             static_cast<GdkWMFunction>(GDK_FUNC_ALL | GDK_FUNC_MAXIMIZE));
+  }
+}
+
+int logical(double pixels) {
+  return static_cast<int>(std::lround(pixels));
+}
+
+}  // namespace
+
+ShellWindow::ShellWindow(App::Impl* app, std::string label, std::thread::id main_thread)
+    : app_(app), label_(std::move(label)), main_thread_(main_thread) {}
+
+ShellWindow::~ShellWindow() {
+  if (on_main_thread())
+    return;
+  // The last handle went on another thread: let the toolkit objects go on the main one.
+  GtkWidget* window = window_.release();
+  WebKitWebView* view = view_.release();
+  WebKitUserContentManager* content = content_.release();
+  post_to_main([window, view, content] {
+    if (content)
+      g_object_unref(content);
+    if (view)
+      g_object_unref(view);
+    if (window)
+      g_object_unref(window);
+  });
+}
+
+brinn::Result<void> ShellWindow::build(const WindowSpec& spec, WebKitWebContext* web_context,
+                                       const std::string& url) {
+  window_ = GObjectPtr<GtkWidget>::ref(gtk_window_new(GTK_WINDOW_TOPLEVEL));
+  if (!window_)
+    return brinn::fail("cannot create the window " + label_);
+  GtkWindow* window = gtk_window();
+  gtk_window_set_title(window, spec.title.c_str());
+  gtk_window_set_default_size(window, logical(spec.width), logical(spec.height));
+  gtk_window_set_resizable(window, spec.resizable);
+  if (spec.min_width > 0 || spec.min_height > 0) {
+    GdkGeometry geometry{};
+    geometry.min_width = logical(spec.min_width);
+    geometry.min_height = logical(spec.min_height);
+    gtk_window_set_geometry_hints(window, nullptr, &geometry, GDK_HINT_MIN_SIZE);
+  }
+  if (spec.centered)
+    gtk_window_set_position(window, GTK_WIN_POS_CENTER);
+  if (!spec.maximizable) {
+    g_signal_connect_after(window_.get(), "realize", G_CALLBACK(remove_maximize_cb), nullptr);
+  }
+
+  content_ = GObjectPtr<WebKitUserContentManager>::adopt(webkit_user_content_manager_new());
+  if (!webkit_user_content_manager_register_script_message_handler_with_reply(
+          content_.get(), kHandlerName, nullptr)) {
+    return brinn::fail("cannot register the script bridge");
+  }
+  message_handler_ = g_signal_connect(content_.get(), "script-message-with-reply-received::wenu",
+                                      G_CALLBACK(script_message_cb), this);
+
+  WebKitSettings* settings = webkit_settings_new();
+  webkit_settings_set_hardware_acceleration_policy(settings,
+                                                   WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
+  webkit_settings_set_javascript_can_open_windows_automatically(settings, FALSE);
+  webkit_settings_set_enable_developer_extras(settings, FALSE);
+  view_ = GObjectPtr<WebKitWebView>::ref(WEBKIT_WEB_VIEW(
+      g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", web_context, "user-content-manager",
+                   content_.get(), "settings", settings, nullptr)));
+  g_object_unref(settings);
+  guard_navigation(view_.get());
+
+  gtk_container_add(GTK_CONTAINER(window), GTK_WIDGET(view_.get()));
+  gtk_widget_show(GTK_WIDGET(view_.get()));
+  destroy_handler_ = g_signal_connect(window_.get(), "destroy", G_CALLBACK(destroy_cb), this);
+  gtk_widget_realize(window_.get());
+
+  webkit_web_view_load_uri(view_.get(), url.c_str());
+  if (spec.visible)
+    gtk_widget_show(window_.get());
+  return {};
+}
+
+void ShellWindow::destroy_cb(GtkWidget*, gpointer data) {
+  auto* self = static_cast<ShellWindow*>(data);
+  self->closed_ = true;
+  if (self->message_handler_) {
+    g_signal_handler_disconnect(self->content_.get(), self->message_handler_);
+    self->message_handler_ = 0;
+  }
+  self->destroy_handler_ = 0;
+  App::Impl* app = std::exchange(self->app_, nullptr);
+  if (app)
+    app->window_closed();
+}
+
+gboolean ShellWindow::script_message_cb(WebKitUserContentManager*, JSCValue* value,
+                                        WebKitScriptMessageReply* reply, gpointer data) {
+  auto* self = static_cast<ShellWindow*>(data);
+  if (!self->app_) {
+    webkit_script_message_reply_return_error_message(reply, "the window is closed");
+    return TRUE;
+  }
+  receive_script_message(*self->app_, self->shared_from_this(), value, reply);
+  return TRUE;
+}
+
+void ShellWindow::destroy() {
+  if (!closed_ && window_)
+    gtk_widget_destroy(window_.get());
+}
+
+brinn::Result<void> ShellWindow::check_open() const {
+  if (closed_ || !window_)
+    return brinn::fail("window " + label_ + " is closed");
+  return {};
+}
+
+brinn::Result<void> ShellWindow::request(brinn::Result<void> (*op)(ShellWindow&)) {
+  if (on_main_thread())
+    return op(*this);
+  post_to_main([self = shared_from_this(), op] { (void)op(*self); });
+  return {};
+}
+
+brinn::Result<void> ShellWindow::center() {
+  return request([](ShellWindow& self) -> brinn::Result<void> {
+    if (auto open = self.check_open(); !open)
+      return open;
+    GtkWidget* widget = self.window_.get();
+    GdkDisplay* display = gtk_widget_get_display(widget);
+    GdkWindow* gdk_window = gtk_widget_get_window(widget);
+    GdkMonitor* monitor = nullptr;
+    if (gdk_window)
+      monitor = gdk_display_get_monitor_at_window(display, gdk_window);
+    if (!monitor)
+      monitor = gdk_display_get_primary_monitor(display);
+    if (!monitor)
+      monitor = gdk_display_get_monitor(display, 0);
+    if (!monitor)
+      return brinn::fail("no monitor to centre window " + self.label_ + " on");
+    GdkRectangle area;
+    gdk_monitor_get_workarea(monitor, &area);
+    int width = 0;
+    int height = 0;
+    gtk_window_get_size(self.gtk_window(), &width, &height);
+    // Never above or left of the work area, so the title bar stays reachable.
+    int x = area.x + std::max(0, (area.width - width) / 2);
+    int y = area.y + std::max(0, (area.height - height) / 2);
+    gtk_window_move(self.gtk_window(), x, y);
+    return {};
+  });
+}
+
+brinn::Result<void> ShellWindow::show() {
+  return request([](ShellWindow& self) -> brinn::Result<void> {
+    if (auto open = self.check_open(); !open)
+      return open;
+    gtk_widget_show(self.window_.get());
+    return {};
+  });
+}
+
+brinn::Result<void> ShellWindow::focus() {
+  return request([](ShellWindow& self) -> brinn::Result<void> {
+    if (auto open = self.check_open(); !open)
+      return open;
+    gtk_window_present(self.gtk_window());
+    gtk_widget_grab_focus(GTK_WIDGET(self.view_.get()));
+    return {};
+  });
+}
+
+brinn::Result<void> ShellWindow::close() {
+  return request([](ShellWindow& self) -> brinn::Result<void> {
+    if (auto open = self.check_open(); !open)
+      return open;
+    gtk_window_close(self.gtk_window());
+    return {};
+  });
+}
+
+brinn::Result<void> ShellWindow::post_close() {
+  if (on_main_thread()) {
+    if (auto open = check_open(); !open)
+      return open;
+  }
+  post_to_main([self = shared_from_this()] {
+    if (self->check_open())
+      gtk_window_close(self->gtk_window());
+  });
+  return {};
+}
+
+}  // namespace wenu_shell
