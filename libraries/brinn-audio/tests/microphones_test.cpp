@@ -1,8 +1,10 @@
 // list_microphones against a stand-in `pactl` script put first on PATH.
 #include <brinn/audio.h>
 #include <gtest/gtest.h>
+#include <poll.h>
 #include <signal.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -53,13 +55,17 @@ bool no_child_left() {
   return ::waitpid(-1, nullptr, WNOHANG) == -1 && errno == ECHILD;
 }
 
-// Gone, or a zombie waiting for whoever adopted it.
-bool process_ended(const std::string& pid) {
-  std::string stat = read_file("/proc/" + pid + "/stat");
-  if (stat.empty())
-    return true;
-  auto close = stat.rfind(')');
-  return close != std::string::npos && stat.compare(close + 2, 1, "Z") == 0;
+// Whether a process that is not our child ends (SIGKILL takes effect
+// asynchronously). Waits on a pidfd with a generous guard against a process that
+// never ends.
+bool process_ends(const std::string& pid) {
+  int fd = static_cast<int>(::syscall(SYS_pidfd_open, std::stoi(pid), 0));
+  if (fd < 0)
+    return errno == ESRCH;  // already gone
+  pollfd watch{fd, POLLIN, 0};
+  int ready = ::poll(&watch, 1, 30000);
+  ::close(fd);
+  return ready == 1;
 }
 
 class Pactl : public ::testing::Test {
@@ -281,7 +287,7 @@ TEST_F(Pactl, AHangingRunIsCutOffAndLeavesNothingBehind) {
       helper.pop_back();
     }
     if (!helper.empty()) {
-      EXPECT_TRUE(process_ended(helper)) << "helper " << helper;
+      EXPECT_TRUE(process_ends(helper)) << "helper " << helper;
     }
   }
 }

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 
+#include <algorithm>
 #include <optional>
 #include <string>
 #include <vector>
@@ -33,7 +34,7 @@ struct ProgramCase {
   std::vector<Stand> installed;
   std::string text;
   std::string error;              // empty: success
-  std::vector<const char*> runs;  // the programs that got the text, in any order
+  std::vector<std::string> runs;  // the programs that got the text
 };
 
 void set_wayland(const std::optional<std::string>& value) {
@@ -129,9 +130,7 @@ TEST(Programs, AreChosenByTheSessionAndTriedInOrder) {
     const std::vector<std::pair<const char*, const char*>> all = {
         {"wl-copy", kWlCopyArgs}, {"xclip", kXclipArgs}, {"xsel", kXselArgs}};
     for (const auto& [name, args] : all) {
-      bool expected = std::find_if(c.runs.begin(), c.runs.end(), [&](const char* r) {
-                        return std::string(r) == name;
-                      }) != c.runs.end();
+      bool expected = std::find(c.runs.begin(), c.runs.end(), name) != c.runs.end();
       if (expected) {
         EXPECT_EQ(programs.args(name), std::optional<std::string>(args)) << name;
         EXPECT_EQ(programs.input(name), std::optional<std::string>(c.text)) << name;
