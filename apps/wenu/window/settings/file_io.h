@@ -39,7 +39,8 @@ class UniqueFd {
 // <dir>/<name>, with one "/" between them.
 std::string settings_path(std::string_view config_dir, std::string_view name);
 
-// The whole file, or nullopt with the errno value in *error.
+// The whole of a regular file, or nullopt with the errno value in *error (EISDIR for a
+// directory, EINVAL for anything else that is not a regular file).
 std::optional<std::string> read_whole_file(const std::string& path, int* error);
 
 // "<system description> (os error N)".

@@ -132,17 +132,26 @@ std::string settings_path(std::string_view config_dir, std::string_view name) {
 
 std::optional<std::string> read_whole_file(const std::string& path, int* error) {
   *error = 0;
-  UniqueFd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+  // Non-blocking, so that a FIFO put in the file's place cannot hold the caller.
+  UniqueFd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
   if (!fd) {
     *error = errno;
     return std::nullopt;
   }
+  struct stat st {};
+  if (::fstat(fd.get(), &st) != 0) {
+    *error = errno;
+    return std::nullopt;
+  }
+  // Only regular files: a device such as /dev/zero would never end.
+  if (!S_ISREG(st.st_mode)) {
+    *error = S_ISDIR(st.st_mode) ? EISDIR : EINVAL;
+    return std::nullopt;
+  }
   std::string text;
   try {
-    struct stat st {};
-    if (::fstat(fd.get(), &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0) {
+    if (st.st_size > 0)
       text.reserve(static_cast<std::size_t>(st.st_size));
-    }
     char buf[8192];
     for (;;) {
       ssize_t n = ::read(fd.get(), buf, sizeof buf);

@@ -149,8 +149,9 @@ brinn::Result<void> keep_unreadable(const std::string& dir, const std::string& t
       return EIO;
     });
   }
-  // Missing: nothing to keep. A directory: the rename fails and replaces nothing.
-  if (error == ENOENT || error == EISDIR || error == ENOTDIR)
+  // Missing, or not a regular file (a FIFO, a device): nothing to keep. A directory: the
+  // rename fails and replaces nothing.
+  if (error == ENOENT || error == EISDIR || error == ENOTDIR || error == EINVAL)
     return {};
   // Present but not readable by us: keep it by a second name instead of a copy.
   return create_kept(dir, [&](const std::string& name) {

@@ -310,3 +310,36 @@ TEST(TestEngine, AnswersByCommand) {
 
 }  // namespace
 }  // namespace wenu_window
+
+namespace wenu_window {
+namespace {
+
+// An engine that listens but never accepts, with its queue full: connect waits, and the
+// call still ends within its bound with no response.
+TEST(EngineRequest, FullQueueGivesNoResponse) {
+  TempDir tmp;
+  std::string path = tmp / "wenu.sock";
+  int listener = ::socket(AF_UNIX, SOCK_STREAM, 0);
+  sockaddr_un addr{};
+  addr.sun_family = AF_UNIX;
+  path.copy(addr.sun_path, path.size());
+  ASSERT_EQ(::bind(listener, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
+  ASSERT_EQ(::listen(listener, 0), 0);
+  std::vector<int> waiting;
+  for (int i = 0; i < 8; ++i) {
+    int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK, 0);
+    if (::connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0) {
+      ::close(fd);
+      break;
+    }
+    waiting.push_back(fd);
+  }
+  ASSERT_LT(waiting.size(), 8u) << "the queue never filled";
+  EXPECT_EQ(engine_request(tmp.path(), EngineCommand::status), std::nullopt);
+  for (int fd : waiting)
+    ::close(fd);
+  ::close(listener);
+}
+
+}  // namespace
+}  // namespace wenu_window

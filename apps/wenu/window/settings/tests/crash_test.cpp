@@ -63,7 +63,7 @@ TEST(CrashSafety, AKilledWriterLeavesTheOldOrTheNewRecord) {
   wenu_test::TempDir tmp;
   ASSERT_TRUE(save_settings(record_a(), tmp.path()).ok());
   std::mt19937 random(12345);
-  std::uniform_int_distribution<int> pause_us(0, 3000);
+  std::uniform_int_distribution<int> pause_us(0, 20000);
   for (int round = 0; round < 60; ++round) {
     pid_t child = spawn_saver(tmp.path(), 0, 0);
     ASSERT_GT(child, 0);

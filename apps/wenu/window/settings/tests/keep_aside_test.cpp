@@ -119,6 +119,26 @@ TEST(KeepAside, NeverReplacesAnEarlierKeptFile) {
   EXPECT_EQ(std::count(contents.begin(), contents.end(), "second {"), 1);
 }
 
+// What is not a regular file holds nothing to keep, and the save replaces it.
+TEST(KeepAside, ReplacesAFifoOrDeviceLink) {
+  for (std::string kind : {"fifo", "device link"}) {
+    SCOPED_TRACE(kind);
+    wenu_test::TempDir tmp;
+    std::string target = tmp / "settings.json";
+    if (kind == "fifo") {
+      ASSERT_EQ(::mkfifo(target.c_str(), 0600), 0);
+    } else {
+      ASSERT_EQ(::symlink("/dev/zero", target.c_str()), 0);
+    }
+    ASSERT_TRUE(save_settings(Settings::defaults(), tmp.path()).ok());
+    EXPECT_EQ(load_settings(tmp.path()), Settings::defaults());
+    struct stat st {};
+    ASSERT_EQ(::lstat(target.c_str(), &st), 0);
+    EXPECT_TRUE(S_ISREG(st.st_mode));
+    EXPECT_TRUE(kept_files(tmp.path()).empty());
+  }
+}
+
 // A file the saving user may not read is kept by a second name, not lost. Root reads
 // everything, so then the save runs in a child process as another user.
 TEST(KeepAside, KeepsAFileThatCannotBeOpened) {

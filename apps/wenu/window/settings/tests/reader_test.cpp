@@ -279,6 +279,28 @@ TEST(LoadSettings, FallsBackToDefaultsAndOnlyReads) {
          return tmp / "isdir";
        },
        Settings::defaults()},
+      {"file is a FIFO",
+       [&] {
+         ::mkdir((tmp / "fifo").c_str(), 0700);
+         ::mkfifo((tmp / "fifo/settings.json").c_str(), 0600);
+         return tmp / "fifo";
+       },
+       Settings::defaults()},
+      {"file is an endless device",
+       [&] {
+         ::mkdir((tmp / "zero").c_str(), 0700);
+         ::symlink("/dev/zero", (tmp / "zero/settings.json").c_str());
+         return tmp / "zero";
+       },
+       Settings::defaults()},
+      {"file is a symlink to a good file",
+       [&] {
+         write(tmp / "target", R"({"muted": true})");
+         ::mkdir((tmp / "link").c_str(), 0700);
+         ::symlink((tmp / "target/settings.json").c_str(), (tmp / "link/settings.json").c_str());
+         return tmp / "link";
+       },
+       muted},
       {"large file of spaces",
        [&] { return write(tmp / "large", R"({"muted": true})" + std::string(1 << 20, ' ')); },
        muted},
