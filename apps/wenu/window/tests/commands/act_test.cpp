@@ -1,0 +1,354 @@
+// The act command through dispatch_command: every action id, the error texts, what
+// a failed action leaves alone, the history erase and its order, check-updates.
+
+#include "command_env.h"
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <filesystem>
+#include <functional>
+#include <thread>
+
+#include <poll.h>
+#include <sys/inotify.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+namespace {
+
+using wenu_test::CommandEnv;
+using wenu_window::Settings;
+namespace fs = std::filesystem;
+
+// A settings record far from the defaults in every field, so that a change of one
+// field and the carrying through of the others both show.
+Settings unusual() {
+  Settings s = Settings::defaults();
+  s.shortcut = {"fn", 63, 8};
+  s.shortcut_mode = "hold";
+  s.confirm_cancel = false;
+  s.submits = true;
+  s.polish = true;
+  s.paragraphs = false;
+  s.paragraphs_always = {"mail", "mail"};
+  s.paragraphs_never = {"term"};
+  s.muted = true;
+  s.mic = "alsa_input.usb-mic";
+  s.words = {"Wenu", "pactl"};
+  s.heard = {{"when you", "Wenu"}};
+  s.pill = "left";
+  s.updates = false;
+  s.welcomed = true;
+  return s;
+}
+
+struct ActionCase {
+  std::string action;
+  std::function<void(Settings&)> change;
+};
+
+TEST(Act, EveryActionChangesItsFieldSavesAndReloads) {
+  const std::vector<ActionCase> cases = {
+      {"mode:tap", [](Settings& s) { s.shortcut_mode = "tap"; }},
+      {"mode:both", [](Settings& s) { s.shortcut_mode = "both"; }},
+      {"mode:hold", [](Settings& s) { s.shortcut_mode = "hold"; }},
+      {"mic:default", [](Settings& s) { s.mic.reset(); }},
+      {"mic:Default", [](Settings& s) { s.mic = "Default"; }},
+      {"mic:", [](Settings& s) { s.mic = ""; }},
+      {"mic:no such source", [](Settings& s) { s.mic = "no such source"; }},
+      {"mic:bluez:card:1", [](Settings& s) { s.mic = "bluez:card:1"; }},
+      {"toggle:muted", [](Settings& s) { s.muted = false; }},
+      {"toggle:submits", [](Settings& s) { s.submits = false; }},
+      {"toggle:paragraphs", [](Settings& s) { s.paragraphs = true; }},
+      {"toggle:keeps_history", [](Settings& s) { s.keeps_history = false; }},
+      {"toggle:confirm_cancel", [](Settings& s) { s.confirm_cancel = true; }},
+      {"pill:top", [](Settings& s) { s.pill = "top"; }},
+      {"pill:top-right", [](Settings& s) { s.pill = "top-right"; }},
+      {"pill:bottom", [](Settings& s) { s.pill = "bottom"; }},
+      {"pill:hidden", [](Settings& s) { s.pill = "hidden"; }},
+      {"shortcut:right-alt",
+       [](Settings& s) {
+         s.shortcut = {"modifier", 61, 0};
+       }},
+      {"shortcut:left-alt",
+       [](Settings& s) {
+         s.shortcut = {"modifier", 58, 0};
+       }},
+      {"shortcut:right-ctrl",
+       [](Settings& s) {
+         s.shortcut = {"modifier", 62, 0};
+       }},
+      {"shortcut:left-ctrl",
+       [](Settings& s) {
+         s.shortcut = {"modifier", 59, 0};
+       }},
+      {"shortcut:right-super",
+       [](Settings& s) {
+         s.shortcut = {"modifier", 54, 0};
+       }},
+  };
+  for (const ActionCase& c : cases) {
+    SCOPED_TRACE(c.action);
+    CommandEnv env;
+    auto& engine = env.start_engine();
+    env.save(unusual());
+    auto answer = env.act(c.action);
+    EXPECT_TRUE(answer.handled);
+    EXPECT_TRUE(answer.ok) << answer.payload;
+    EXPECT_EQ(answer.payload, "null");
+    Settings expected = unusual();
+    c.change(expected);
+    EXPECT_EQ(env.load(), expected);
+    EXPECT_EQ(engine.commands(), std::vector<std::string>{"reload"});
+  }
+}
+
+TEST(Act, TogglesFlipBothWays) {
+  CommandEnv env;
+  for (const char* action : {"toggle:muted", "toggle:muted"})
+    env.act(action);
+  EXPECT_FALSE(env.load().muted);
+  env.act("toggle:submits");
+  EXPECT_TRUE(env.load().submits);
+  env.act("toggle:paragraphs");
+  EXPECT_FALSE(env.load().paragraphs);
+  env.act("toggle:confirm_cancel");
+  EXPECT_FALSE(env.load().confirm_cancel);
+}
+
+// inotify on the configuration directory: what the command did to it.
+class DirWatch {
+ public:
+  explicit DirWatch(const std::string& dir) {
+    fd_ = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+    inotify_add_watch(fd_, dir.c_str(),
+                      IN_OPEN | IN_ACCESS | IN_MODIFY | IN_CREATE | IN_MOVED_TO | IN_DELETE);
+  }
+  ~DirWatch() { ::close(fd_); }
+  // Names of the entries that had any event, in order.
+  std::vector<std::string> touched() {
+    std::vector<std::string> names;
+    alignas(inotify_event) char buffer[8192];
+    while (true) {
+      ssize_t n = ::read(fd_, buffer, sizeof buffer);
+      if (n <= 0)
+        break;
+      for (char* p = buffer; p < buffer + n;) {
+        auto* event = reinterpret_cast<inotify_event*>(p);
+        names.push_back(event->len ? event->name : "");
+        p += sizeof(inotify_event) + event->len;
+      }
+    }
+    return names;
+  }
+
+ private:
+  int fd_ = -1;
+};
+
+struct FailCase {
+  std::string action;
+  std::string error;
+};
+
+TEST(Act, UnknownActionsFailAndTouchNothing) {
+  const std::vector<FailCase> cases = {
+      {"pill:", "unknown pill option: "},
+      {"pill:top ", "unknown pill option: top "},
+      {"pill:Top", "unknown pill option: Top"},
+      {"pill:left", "unknown pill option: left"},
+      {"shortcut:", "unknown shortcut: "},
+      {"shortcut:Right-Alt", "unknown shortcut: Right-Alt"},
+      {"shortcut:right-alt ", "unknown shortcut: right-alt "},
+      {"shortcut:left-super", "unknown shortcut: left-super"},
+      {"mode:TAP", "unknown action: mode:TAP"},
+      {"mode:", "unknown action: mode:"},
+      {"toggle:polish", "unknown action: toggle:polish"},
+      {"toggle:Muted", "unknown action: toggle:Muted"},
+      {"toggle:welcomed", "unknown action: toggle:welcomed"},
+      {"mic", "unknown action: mic"},
+      {"Mic:x", "unknown action: Mic:x"},
+      {"", "unknown action: "},
+      {"check-updates ", "unknown action: check-updates "},
+      {"About", "unknown action: About"},
+  };
+  for (const FailCase& c : cases) {
+    SCOPED_TRACE(c.action);
+    CommandEnv env;
+    auto& engine = env.start_engine();
+    env.save(unusual());
+    const auto before = env.read_settings();
+    DirWatch watch(env.dirs().config);
+    auto answer = env.act(c.action);
+    EXPECT_TRUE(answer.handled);
+    EXPECT_FALSE(answer.ok);
+    EXPECT_EQ(answer.payload, c.error);
+    EXPECT_EQ(env.read_settings(), before);
+    for (const std::string& name : watch.touched()) {
+      EXPECT_EQ(name, "settings.json") << "the failed action created or wrote " << name;
+    }
+    EXPECT_TRUE(engine.commands().empty());
+  }
+}
+
+TEST(Act, AnActionThatChangesNothingStillRewritesAndReloads) {
+  for (const char* action : {"mode:tap", "pill:bottom"}) {
+    SCOPED_TRACE(action);
+    CommandEnv env;
+    auto& engine = env.start_engine();
+    Settings s = Settings::defaults();
+    s.shortcut_mode = "tap";
+    env.save(s);
+    struct stat before {};
+    ASSERT_EQ(::stat(env.settings_path().c_str(), &before), 0);
+    EXPECT_EQ(env.act(action).payload, "null");
+    struct stat after {};
+    ASSERT_EQ(::stat(env.settings_path().c_str(), &after), 0);
+    EXPECT_NE(before.st_ino, after.st_ino) << "the file was not replaced";
+    EXPECT_EQ(env.load(), s);
+    EXPECT_EQ(engine.commands(), std::vector<std::string>{"reload"});
+  }
+}
+
+TEST(Act, CheckUpdatesAsksTheEngineAndNeverReadsTheSettings) {
+  CommandEnv env;
+  env.write_settings("{\"muted\": true}");
+  {
+    DirWatch watch(env.dirs().config);
+    auto answer = env.act("check-updates");  // engine down
+    EXPECT_EQ(answer.payload, "null");
+    EXPECT_TRUE(watch.touched().empty());
+  }
+  auto& engine = env.start_engine();
+  DirWatch watch(env.dirs().config);
+  auto answer = env.act("check-updates");
+  EXPECT_TRUE(answer.ok);
+  EXPECT_EQ(answer.payload, "null");
+  EXPECT_TRUE(watch.touched().empty());
+  EXPECT_EQ(engine.commands(), std::vector<std::string>{"check-update"});
+}
+
+TEST(Act, AFailedSaveIsAnsweredWithItsTextAndSendsNoReload) {
+  CommandEnv env;
+  auto& engine = env.start_engine();
+  env.make_history({"one", "two"});
+  // The configuration directory cannot be made: a file stands in its place.
+  fs::create_directories(fs::path(env.dirs().config).parent_path());
+  wenu_test::write_script(env.dirs().config, "");
+  for (const char* action : {"toggle:keeps_history", "mode:tap"}) {
+    SCOPED_TRACE(action);
+    auto answer = env.act(action);
+    EXPECT_TRUE(answer.handled);
+    EXPECT_FALSE(answer.ok);
+    EXPECT_NE(answer.payload.find("(os error "), std::string::npos) << answer.payload;
+  }
+  EXPECT_EQ(env.history_rows(), 2);
+  EXPECT_TRUE(engine.commands().empty());
+}
+
+// What the engine saw when the reload reached it.
+struct ReloadSnapshot {
+  std::string request;
+  std::optional<std::string> settings;
+  std::optional<std::int64_t> rows;
+};
+
+// A one-connection engine that looks at the settings file and the history the
+// moment the request arrives, then answers {"ok":true}.
+class SnapshotEngine {
+ public:
+  explicit SnapshotEngine(const CommandEnv& env) : env_(env) {
+    fd_ = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_un addr{};
+    addr.sun_family = AF_UNIX;
+    std::string path = env.socket_path();
+    path.copy(addr.sun_path, sizeof addr.sun_path - 1);
+    ::unlink(path.c_str());
+    if (::bind(fd_, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 || ::listen(fd_, 4)) {
+      std::abort();
+    }
+    thread_ = std::thread([this] { serve(); });
+  }
+  ~SnapshotEngine() {
+    thread_.join();
+    ::close(fd_);
+  }
+  std::vector<ReloadSnapshot> finish() {
+    thread_.join();
+    thread_ = std::thread([] {});
+    return seen_;
+  }
+
+ private:
+  void serve() {
+    pollfd p{fd_, POLLIN, 0};
+    if (::poll(&p, 1, 10000) != 1)
+      return;
+    int conn = ::accept4(fd_, nullptr, nullptr, SOCK_CLOEXEC);
+    if (conn < 0)
+      return;
+    ReloadSnapshot snap;
+    char c;
+    while (::read(conn, &c, 1) == 1 && c != '\n')
+      snap.request += c;
+    snap.settings = env_.read_settings();
+    snap.rows = env_.history_rows();
+    seen_.push_back(snap);
+    const char reply[] = "{\"ok\":true}\n";
+    (void)!::write(conn, reply, sizeof reply - 1);
+    ::close(conn);
+  }
+  const CommandEnv& env_;
+  int fd_ = -1;
+  std::thread thread_;
+  std::vector<ReloadSnapshot> seen_;
+};
+
+TEST(Act, TurningHistoryOffSavesThenErasesThenReloads) {
+  CommandEnv env;
+  env.make_history({"first", "second", "third"});
+  SnapshotEngine engine(env);
+  auto answer = env.act("toggle:keeps_history");
+  EXPECT_EQ(answer.payload, "null");
+  auto seen = engine.finish();
+  ASSERT_EQ(seen.size(), 1u);
+  EXPECT_EQ(seen[0].request, "{\"cmd\":\"reload\"}");
+  ASSERT_TRUE(seen[0].settings);
+  auto saved = wenu_window::parse_settings(*seen[0].settings);
+  ASSERT_TRUE(saved);
+  EXPECT_FALSE(saved->keeps_history);
+  EXPECT_EQ(seen[0].rows, 0) << "the history was not erased before the reload";
+  EXPECT_EQ(env.history_rows(), 0);
+}
+
+TEST(Act, TurningHistoryOnErasesNothing) {
+  CommandEnv env;
+  Settings s = Settings::defaults();
+  s.keeps_history = false;
+  env.save(s);
+  env.make_history({"kept"});
+  EXPECT_EQ(env.act("toggle:keeps_history").payload, "null");
+  EXPECT_TRUE(env.load().keeps_history);
+  EXPECT_EQ(env.history_rows(), 1);
+}
+
+TEST(Act, TurningHistoryOffWithoutADatabaseCreatesNone) {
+  CommandEnv env;
+  auto& engine = env.start_engine();
+  EXPECT_EQ(env.act("toggle:keeps_history").payload, "null");
+  EXPECT_FALSE(env.load().keeps_history);
+  EXPECT_FALSE(fs::exists(env.history_path()));
+  EXPECT_FALSE(fs::exists(env.dirs().data));
+  EXPECT_EQ(engine.commands(), std::vector<std::string>{"reload"});
+}
+
+TEST(Act, AnEngineThatIsDownDoesNotFailTheAction) {
+  CommandEnv env;
+  EXPECT_EQ(env.act("toggle:muted").payload, "null");
+  EXPECT_TRUE(env.load().muted);
+}
+
+}  // namespace
