@@ -1,0 +1,400 @@
+#include "tests/page/page_session.h"
+
+#include "main/window_icon.h"
+#include "main/window_setup.h"
+#include "page/dispatch.h"
+
+#include <gtk/gtk.h>
+#include <sqlite3.h>
+#include <sys/stat.h>
+#include <webkit2/webkit2.h>
+#include <wenu/history.h>
+#include <wenu_page_assets.h>
+
+#include <cairo.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <ctime>
+#include <filesystem>
+#include <fstream>
+#include <stdexcept>
+
+namespace wenu_page_test {
+
+namespace {
+
+constexpr auto kWaitLimit = std::chrono::seconds(20);
+
+// The program's configuration (main/app_main.cpp keeps its own copy private).
+wenu_shell::AppConfig program_config() {
+  wenu_shell::AppConfig config;
+  config.package_name = "wenu-window";
+  config.product_name = "Wenu Settings";
+  config.version = "0.2.0";
+  config.identifier = "app.wenu.window";
+  config.csp =
+      "default-src 'self'; style-src 'self' 'unsafe-inline'; font-src 'self'; img-src 'self' "
+      "data:";
+  config.command_windows = {std::string(wenu_window::kWindowLabel)};
+  return config;
+}
+
+void write_file(const std::string& path, const std::string& text, bool executable = false) {
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out << text;
+  out.close();
+  if (!out)
+    throw std::runtime_error("cannot write " + path);
+  if (executable)
+    ::chmod(path.c_str(), 0755);
+}
+
+// Answers `list short sources` and `get-default-source` from files beside itself.
+constexpr const char* kFakePactl = R"(#!/bin/sh
+here=$(dirname "$0")
+case "$*" in
+  "list short sources") cat "$here/pactl-sources" ;;
+  "get-default-source") cat "$here/pactl-default" ;;
+  *) exit 1 ;;
+esac
+)";
+
+struct Eval {
+  bool done = false;
+  std::string result;
+};
+
+std::string value_json(JSCValue* value) {
+  if (!value || jsc_value_is_undefined(value))
+    return "null";
+  char* json = jsc_value_to_json(value, 0);
+  std::string text = json ? json : "null";
+  g_free(json);
+  return text;
+}
+
+void eval_done(GObject* source, GAsyncResult* result, gpointer data) {
+  auto* eval = static_cast<Eval*>(data);
+  GError* error = nullptr;
+  JSCValue* value =
+      webkit_web_view_evaluate_javascript_finish(WEBKIT_WEB_VIEW(source), result, &error);
+  if (error) {
+    eval->result = std::string("error: ") + error->message;
+    g_error_free(error);
+  } else {
+    eval->result = value_json(value);
+    g_object_unref(value);
+  }
+  eval->done = true;
+}
+
+void async_done(GObject* source, GAsyncResult* result, gpointer data) {
+  auto* eval = static_cast<Eval*>(data);
+  GError* error = nullptr;
+  JSCValue* value = webkit_web_view_call_async_javascript_function_finish(WEBKIT_WEB_VIEW(source),
+                                                                          result, &error);
+  if (error) {
+    eval->result = std::string("error: ") + error->message;
+    g_error_free(error);
+  } else {
+    eval->result = value_json(value);
+    g_object_unref(value);
+  }
+  eval->done = true;
+}
+
+struct Snapshot {
+  bool done = false;
+  bool ok = false;
+  std::string path;
+};
+
+void snapshot_done(GObject* source, GAsyncResult* result, gpointer data) {
+  auto* shot = static_cast<Snapshot*>(data);
+  GError* error = nullptr;
+  cairo_surface_t* surface =
+      webkit_web_view_get_snapshot_finish(WEBKIT_WEB_VIEW(source), result, &error);
+  if (surface) {
+    shot->ok = cairo_surface_write_to_png(surface, shot->path.c_str()) == CAIRO_STATUS_SUCCESS;
+    cairo_surface_destroy(surface);
+  }
+  if (error)
+    g_error_free(error);
+  shot->done = true;
+}
+
+template <typename Done>
+bool run_until(Done done, std::chrono::steady_clock::duration limit = kWaitLimit) {
+  auto until = std::chrono::steady_clock::now() + limit;
+  while (!done()) {
+    if (std::chrono::steady_clock::now() > until)
+      return false;
+    g_main_context_iteration(nullptr, FALSE);
+    if (!done())
+      g_usleep(2000);
+  }
+  return true;
+}
+
+}  // namespace
+
+Session& Session::get() {
+  static Session* session = new Session();  // lives until the process ends
+  return *session;
+}
+
+Session::Session() {
+  root_ = std::make_unique<wenu_test::TempDir>();
+  const std::string root = root_->path();
+  dirs_ = brinn::AppDirs{root + "/data/wenu", root + "/config/wenu", root + "/state/wenu",
+                         root + "/run/wenu"};
+  for (const std::string& dir : {dirs_.data, dirs_.config, dirs_.state, dirs_.runtime}) {
+    std::filesystem::create_directories(dir);
+  }
+  bin_dir_ = root + "/bin";
+  std::filesystem::create_directories(bin_dir_);
+  write_file(bin_dir_ + "/pactl", kFakePactl, true);
+  set_sources({}, "");
+  const char* path = std::getenv("PATH");
+  std::string search = bin_dir_ + ":" + (path ? path : "/usr/bin:/bin");
+  ::setenv("PATH", search.c_str(), 1);
+
+  auto engine = wenu_test::TestEngine::start(dirs_.runtime + "/wenu.sock");
+  if (!engine)
+    throw std::runtime_error("test engine: " + engine.error());
+  engine_ = std::move(*engine);
+
+  wenu_shell::Builder builder;
+  builder.manage(wenu_window::AppState{dirs_, brinn::Words::load("wenu", "en")});
+  builder.invoke_handler([this](wenu_shell::Invoke& call) {
+    calls_.push_back({call.command(), call.args().json});
+    return wenu_window::dispatch_command(call);
+  });
+  auto context =
+      wenu_shell::make_context(program_config(), wenu_page::assets(), wenu_window::window_icon());
+  if (!context)
+    throw std::runtime_error("context: " + context.error());
+  auto app = builder.build(std::move(*context));
+  if (!app)
+    throw std::runtime_error("app: " + app.error());
+  app_ = std::move(*app);
+}
+
+void Session::set_sources(const std::vector<FakeSource>& sources, const std::string& default_name) {
+  std::string list;
+  int index = 1;
+  for (const FakeSource& source : sources) {
+    list +=
+        std::to_string(index++) + "\t" + source.name + "\tPipeWire\ts16le 2ch 48000Hz\tSUSPENDED\n";
+  }
+  write_file(bin_dir_ + "/pactl-sources", list);
+  write_file(bin_dir_ + "/pactl-default", default_name.empty() ? "" : default_name + "\n");
+}
+
+void Session::reset() {
+  std::error_code ec;
+  std::filesystem::remove(settings_path(), ec);
+  for (const char* suffix : {"", "-wal", "-shm"}) {
+    std::filesystem::remove(history_path() + suffix, ec);
+  }
+  set_sources({}, "");
+  engine_->set_reply(wenu_test::EngineReply::line(R"({"ok":true})"));
+  for (const char* cmd : {"status", "reload", "check-update"}) {
+    engine_->set_reply_for(cmd, wenu_test::EngineReply::line(R"({"ok":true})"));
+  }
+  prefer_dark(false);
+  calls_.clear();
+}
+
+bool Session::open(const wenu_window::StartChoice& choice) {
+  if (auto open = window()) {
+    (void)open->close();
+    if (!run_until([&] { return !window_open(); }))
+      return false;
+  }
+  calls_.clear();
+  if (auto built = wenu_window::setup_window(*app_, choice); !built)
+    return false;
+  return wait_for_calls(1, "ready");
+}
+
+bool Session::open_args(std::vector<std::string_view> args) {
+  return open(wenu_window::choose_start(args));
+}
+
+wenu_shell::Window Session::window() const {
+  return app_->window(wenu_window::kWindowLabel);
+}
+
+bool Session::window_open() const {
+  return window() != nullptr;
+}
+
+WebKitWebView* Session::view() const {
+  auto open = window();
+  return open ? wenu_shell::App::web_view(open) : nullptr;
+}
+
+std::string Session::eval(std::string_view script) {
+  WebKitWebView* web_view = view();
+  if (!web_view)
+    return "error: no window";
+  Eval eval;
+  std::string text(script);
+  webkit_web_view_evaluate_javascript(web_view, text.c_str(), -1, nullptr, nullptr, nullptr,
+                                      eval_done, &eval);
+  if (!run_until([&] { return eval.done; }))
+    return "error: no answer";
+  return eval.result;
+}
+
+std::string Session::eval_async(std::string_view body) {
+  WebKitWebView* web_view = view();
+  if (!web_view)
+    return "error: no window";
+  Eval eval;
+  std::string text(body);
+  webkit_web_view_call_async_javascript_function(web_view, text.c_str(), -1, nullptr, nullptr,
+                                                 nullptr, nullptr, async_done, &eval);
+  if (!run_until([&] { return eval.done; }))
+    return "error: no answer";
+  return eval.result;
+}
+
+bool Session::wait_for(std::string_view condition) {
+  std::string script = "Boolean(" + std::string(condition) + ")";
+  return run_until([&] {
+    if (eval(script) == "true")
+      return true;
+    pump(std::chrono::milliseconds(20));
+    return false;
+  });
+}
+
+bool Session::wait_for_calls(std::size_t wanted, std::string_view command) {
+  return run_until([&] { return count(command) >= wanted; });
+}
+
+void Session::pump(std::chrono::milliseconds time) {
+  auto until = std::chrono::steady_clock::now() + time;
+  run_until([&] { return std::chrono::steady_clock::now() >= until; }, time * 2);
+}
+
+std::size_t Session::count(std::string_view command) const {
+  std::size_t n = 0;
+  for (const Call& call : calls_)
+    n += call.command == command;
+  return n;
+}
+
+bool Session::snapshot(const std::string& png_path) {
+  WebKitWebView* web_view = view();
+  if (!web_view)
+    return false;
+  GtkWidget* top = gtk_widget_get_toplevel(GTK_WIDGET(web_view));
+  // Keep the pointer off the page so that no row shows its hover colour.
+  GdkDisplay* display = gtk_widget_get_display(top);
+  if (GdkSeat* seat = gdk_display_get_default_seat(display)) {
+    if (GdkDevice* pointer = gdk_seat_get_pointer(seat)) {
+      gdk_device_warp(pointer, gdk_display_get_default_screen(display), 0, 0);
+    }
+  }
+  gtk_widget_show(top);
+  if (!run_until([&] { return gtk_widget_get_mapped(top) != FALSE; }))
+    return false;
+  pump(std::chrono::milliseconds(300));  // let the compositor draw a first frame
+  std::filesystem::create_directories(std::filesystem::path(png_path).parent_path());
+  Snapshot shot;
+  shot.path = png_path;
+  webkit_web_view_get_snapshot(web_view, WEBKIT_SNAPSHOT_REGION_VISIBLE,
+                               WEBKIT_SNAPSHOT_OPTIONS_NONE, nullptr, snapshot_done, &shot);
+  return run_until([&] { return shot.done; }) && shot.ok;
+}
+
+void Session::prefer_dark(bool dark) {
+  g_object_set(gtk_settings_get_default(), "gtk-application-prefer-dark-theme", dark ? TRUE : FALSE,
+               nullptr);
+}
+
+std::optional<std::string> Session::clipboard_text() {
+  gchar* text = gtk_clipboard_wait_for_text(gtk_clipboard_get(GDK_SELECTION_CLIPBOARD));
+  if (!text)
+    return std::nullopt;
+  std::string copy = text;
+  g_free(text);
+  return copy;
+}
+
+brinn::Result<std::vector<std::int64_t>> write_history(const std::string& path,
+                                                       const std::vector<Dictation>& rows) {
+  std::filesystem::create_directories(std::filesystem::path(path).parent_path());
+  sqlite3* raw = nullptr;
+  if (sqlite3_open(path.c_str(), &raw) != SQLITE_OK) {
+    sqlite3_close(raw);
+    return brinn::fail("cannot open " + path);
+  }
+  wenu::DbHandle db(raw);
+  std::string schema = std::string(wenu::kPragmaBatch) + std::string(wenu::kSchemaBatch);
+  if (sqlite3_exec(raw, schema.c_str(), nullptr, nullptr, nullptr) != SQLITE_OK) {
+    return brinn::fail(sqlite3_errmsg(raw));
+  }
+  sqlite3_stmt* statement = nullptr;
+  if (sqlite3_prepare_v2(raw, "INSERT INTO dictations(at, text, app) VALUES (?, ?, ?)", -1,
+                         &statement, nullptr) != SQLITE_OK) {
+    return brinn::fail(sqlite3_errmsg(raw));
+  }
+  wenu::Statement insert(statement);
+  std::vector<std::int64_t> ids;
+  const double now = static_cast<double>(std::time(nullptr));
+  for (const Dictation& row : rows) {
+    sqlite3_bind_double(statement, 1, now - row.age_seconds);
+    sqlite3_bind_text(statement, 2, row.text.data(), static_cast<int>(row.text.size()),
+                      SQLITE_TRANSIENT);
+    if (row.app) {
+      sqlite3_bind_text(statement, 3, row.app->data(), static_cast<int>(row.app->size()),
+                        SQLITE_TRANSIENT);
+    } else {
+      sqlite3_bind_null(statement, 3);
+    }
+    if (sqlite3_step(statement) != SQLITE_DONE)
+      return brinn::fail(sqlite3_errmsg(raw));
+    sqlite3_reset(statement);
+    ids.push_back(sqlite3_last_insert_rowid(raw));
+  }
+  return ids;
+}
+
+std::string js_string(std::string_view text) {
+  std::string out = "\"";
+  for (char c : text) {
+    switch (c) {
+      case '"':
+        out += "\\\"";
+        break;
+      case '\\':
+        out += "\\\\";
+        break;
+      case '\n':
+        out += "\\n";
+        break;
+      case '\r':
+        out += "\\r";
+        break;
+      case '\t':
+        out += "\\t";
+        break;
+      default:
+        if (static_cast<unsigned char>(c) < 0x20) {
+          char escaped[8];
+          std::snprintf(escaped, sizeof escaped, "\\u%04x", c);
+          out += escaped;
+        } else {
+          out += c;
+        }
+    }
+  }
+  return out + "\"";
+}
+
+}  // namespace wenu_page_test

@@ -1,0 +1,107 @@
+// The window program as the page tests drive it: one application per process, built
+// the way the program builds it, over private directories, the test engine on the
+// real socket and a stand-in pactl first on PATH. The page runs in the real web view;
+// the tests work it by evaluating script and read the DOM, the files and the calls.
+#pragma once
+
+#include "main/app_main.h"
+#include "main/app_state.h"
+#include "shell/shell.h"
+#include "tests/support/test_engine.h"
+
+#include <chrono>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace wenu_page_test {
+
+// One page command call as the handler saw it.
+struct Call {
+  std::string command;
+  std::string args;  // the argument object's JSON text
+};
+
+// A microphone that the stand-in pactl lists.
+struct FakeSource {
+  std::string name;
+};
+
+class Session {
+ public:
+  // The process's one session, built on first use. Call only with a display.
+  static Session& get();
+
+  const brinn::AppDirs& dirs() const { return dirs_; }
+  wenu_test::TestEngine& engine() { return *engine_; }
+  std::string settings_path() const { return dirs_.config + "/settings.json"; }
+  std::string history_path() const { return dirs_.data + "/History.sqlite"; }
+
+  // Lists these sources from `pactl list short sources`, with `default_name` as the
+  // default source ("" for none).
+  void set_sources(const std::vector<FakeSource>& sources, const std::string& default_name);
+  // Removes the settings file, the history database and every recorded call and
+  // engine reply override; the engine answers {"ok":true} again.
+  void reset();
+
+  // Closes an open window, then opens the program's window for this start choice
+  // and waits until its page has reported ready. False when it never did.
+  bool open(const wenu_window::StartChoice& choice);
+  bool open_args(std::vector<std::string_view> args);
+  bool window_open() const;
+  wenu_shell::Window window() const;
+
+  // The JSON text of the script's completion value ("null" for undefined), or
+  // "error: ..." when the script threw.
+  std::string eval(std::string_view script);
+  // Runs the body of an async function in the page and waits for its promise.
+  std::string eval_async(std::string_view body);
+  // Runs the loop until the script is true; false when it stays false for 20 s.
+  bool wait_for(std::string_view condition);
+  // Runs the loop until the predicate on the calls holds; false after 20 s.
+  bool wait_for_calls(std::size_t count, std::string_view command);
+  // Runs the event loop for a while.
+  void pump(std::chrono::milliseconds time);
+
+  std::vector<Call> calls() const { return calls_; }
+  std::size_t count(std::string_view command) const;
+  void clear_calls() { calls_.clear(); }
+
+  // Writes the visible web view as PNG; the window is shown first.
+  bool snapshot(const std::string& png_path);
+  // Follows a dark (or light) desktop preference, as the shell does for the portal.
+  void prefer_dark(bool dark);
+
+  // The text GTK's clipboard holds now, read in this process.
+  std::optional<std::string> clipboard_text();
+
+ private:
+  Session();
+  WebKitWebView* view() const;
+
+  std::unique_ptr<wenu_test::TempDir> root_;
+  brinn::AppDirs dirs_;
+  std::string bin_dir_;
+  std::unique_ptr<wenu_test::TestEngine> engine_;
+  std::unique_ptr<wenu_shell::App> app_;
+  std::vector<Call> calls_;
+};
+
+// A history database as the engine writes it: the store's schema, plain INSERTs.
+struct Dictation {
+  std::string text;
+  std::optional<std::string> app;
+  double age_seconds = 0;  // how long ago it was dictated
+};
+// Creates the database at `path` with these rows, oldest first as given; returns
+// the ids in the same order, or an error text.
+brinn::Result<std::vector<std::int64_t>> write_history(const std::string& path,
+                                                       const std::vector<Dictation>& rows);
+
+// A JavaScript string literal holding `text`.
+std::string js_string(std::string_view text);
+
+}  // namespace wenu_page_test

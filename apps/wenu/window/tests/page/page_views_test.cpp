@@ -1,0 +1,581 @@
+// The page in the real web view of the program's window, driven by script.
+#include "tests/page/page_session.h"
+
+#include "settings/settings.h"
+
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace wenu_page_test {
+namespace {
+
+using nlohmann::json;
+using wenu_test::EngineReply;
+
+json eval_json(Session& s, const std::string& script) {
+  std::string result = s.eval(script);
+  if (result.rfind("error: ", 0) == 0) {
+    ADD_FAILURE() << script << "\n  -> " << result;
+    return nullptr;
+  }
+  return json::parse(result);
+}
+
+// Everything about the drawn menu rows, in order.
+constexpr const char* kRowsScript = R"([...document.querySelectorAll('.brinn-row')].map(r => ({
+  title: r.querySelector('.brinn-row-title').textContent,
+  check: r.querySelector('.brinn-row-check').textContent,
+  detail: r.querySelector('.brinn-row-detail') ? r.querySelector('.brinn-row-detail').textContent : null,
+  label: r.getAttribute('aria-label'),
+  disabled: r.getAttribute('aria-disabled'),
+  checked: r.getAttribute('aria-checked'),
+  role: r.getAttribute('role')})))";
+
+std::string row_by_title(const std::string& title) {
+  return "[...document.querySelectorAll('.brinn-row')].find(r => "
+         "r.querySelector('.brinn-row-title').textContent === " +
+         js_string(title) + ")";
+}
+
+std::string click_row(const std::string& title) {
+  return row_by_title(title) + ".click(); true";
+}
+
+std::string row_checked(const std::string& title) {
+  return row_by_title(title) + ".getAttribute('aria-checked') === 'true'";
+}
+
+class PageTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    const char* display = std::getenv("DISPLAY");
+    if (!display || !*display)
+      GTEST_SKIP() << "no DISPLAY: the window tests need X (Xvfb)";
+    session().reset();
+  }
+  Session& session() { return Session::get(); }
+
+  void save(const wenu_window::Settings& settings) {
+    ASSERT_TRUE(wenu_window::save_settings(settings, session().dirs().config));
+  }
+  wenu_window::Settings stored() { return wenu_window::load_settings(session().dirs().config); }
+};
+
+// ---- document and views ----
+
+TEST_F(PageTest, TheQueryChoosesTheView) {
+  struct Case {
+    std::string url;
+    bool tabs;
+    std::string selected;  // text of the selected tab
+    std::string content;   // a selector the view draws
+  };
+  const std::vector<Case> cases = {
+      {"settings.html", true, "Settings", ".wenu-body .brinn-menu"},
+      {"settings.html?view=settings", true, "Settings", ".wenu-body .brinn-menu"},
+      {"settings.html?view=history", true, "History", ".wenu-body .wenu-search"},
+      {"settings.html?view=Welcome", true, "Settings", ".wenu-body .brinn-menu"},
+      {"settings.html?view=", true, "Settings", ".wenu-body .brinn-menu"},
+      {"settings.html?view=welcome", false, "", ".wenu-welcome"},
+  };
+  Session& s = session();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.url);
+    ASSERT_TRUE(s.open({c.url, 380, 560}));
+    EXPECT_TRUE(s.wait_for("document.querySelector('" + c.content + "')"));
+    json doc = eval_json(s, R"(({
+      lang: document.documentElement.lang, title: document.title,
+      charset: document.characterSet,
+      body: [...document.body.children].map(e => e.tagName + '#' + e.id + ':' + e.dataset.page),
+      tabs: [...document.querySelectorAll('.wenu-tab')].map(t =>
+        [t.textContent, t.getAttribute('role'), t.getAttribute('aria-selected'), t.type]),
+      tablist: document.querySelector('nav.wenu-tabs') ?
+        document.querySelector('nav.wenu-tabs').getAttribute('role') : null}))");
+    EXPECT_EQ(doc["lang"], "en");
+    EXPECT_EQ(doc["title"], "Wenu");
+    EXPECT_EQ(doc["charset"], "UTF-8");
+    EXPECT_EQ(doc["body"], json::array({"MAIN#app:settings"}));
+    if (c.tabs) {
+      EXPECT_EQ(doc["tablist"], "tablist");
+      json want = json::array();
+      for (const char* tab : {"Settings", "History"}) {
+        want.push_back({tab, "tab", tab == c.selected ? "true" : "false", "button"});
+      }
+      EXPECT_EQ(doc["tabs"], want);
+    } else {
+      EXPECT_EQ(doc["tabs"], json::array());
+    }
+    s.pump(std::chrono::milliseconds(100));
+    EXPECT_EQ(s.count("ready"), 1u) << "ready once per document";
+  }
+}
+
+// ---- settings view ----
+
+TEST_F(PageTest, TheMenuShowsRowsAsTheSettingsCommandGivesThem) {
+  Session& s = session();
+  s.set_sources({{"alsa_input.usb-Blue_Yeti"}, {"alsa_input.pci-Built_in"}},
+                "alsa_input.pci-Built_in");
+  s.engine().set_reply_for("status",
+                           EngineReply::line(R"({"ok":false,"update_available":"0.3.0"})"));
+  ASSERT_TRUE(s.open_args({}));
+  ASSERT_TRUE(s.wait_for("document.querySelectorAll('.brinn-row').length > 0"));
+  json rows = eval_json(s, kRowsScript);
+  ASSERT_EQ(rows.size(), 25u + 2u);
+  EXPECT_EQ(eval_json(s,
+                      "document.querySelectorAll('.brinn-menu > .brinn-separator')"
+                      "[0].getAttribute('role')"),
+            "separator");
+  EXPECT_EQ(eval_json(s, "document.querySelector('.brinn-menu').getAttribute('role')"), "menu");
+  EXPECT_EQ(eval_json(s, "document.querySelectorAll('.brinn-separator').length"), 6);
+
+  struct Want {
+    std::string title;
+    json detail;
+    bool disabled;
+    bool checked;
+    std::string label;
+  };
+  const std::vector<Want> wants = {
+      {"Wenu is not running", nullptr, true, false, "Wenu is not running"},
+      {"Shortcut", "Right Alt", true, false, "Shortcut, Right Alt"},
+      {"Right Alt", nullptr, false, true, "Right Alt"},
+      {"Left Alt", nullptr, false, false, "Left Alt"},
+      {"Confirm before cancelling", "Esc x2", false, true, "Confirm before cancelling, Esc x2"},
+      {"Mute sounds", nullptr, false, false, "Mute sounds"},
+      {"System default", nullptr, false, true, "System default"},
+      {"pci Built in", nullptr, false, false, "pci Built in"},
+      {"Check for Updates", "0.3.0", false, false, "Check for Updates, 0.3.0"},
+      {"Made by Idrovan", nullptr, false, false, "Made by Idrovan"},
+  };
+  for (const Want& want : wants) {
+    SCOPED_TRACE(want.title);
+    json found;
+    for (const json& row : rows) {
+      if (row["title"] == want.title)
+        found = row;
+    }
+    ASSERT_FALSE(found.is_null());
+    EXPECT_EQ(found["role"], "menuitem");
+    EXPECT_EQ(found["detail"], want.detail);
+    EXPECT_EQ(found["label"], want.label);
+    EXPECT_EQ(found["disabled"], want.disabled ? json("true") : json(nullptr));
+    EXPECT_EQ(found["checked"], want.checked ? json("true") : json(nullptr));
+    EXPECT_EQ(found["check"], want.checked ? "✓" : "");
+  }
+  // The default microphone comes first under the heading.
+  EXPECT_EQ(rows[21]["title"], "System default");
+  EXPECT_EQ(rows[22]["title"], "pci Built in");
+  EXPECT_EQ(rows[23]["title"], "usb Blue Yeti");
+}
+
+TEST_F(PageTest, AnEmptyDetailGivesNoDetailSpan) {
+  Session& s = session();
+  s.engine().set_reply_for("status", EngineReply::line(R"({"ok":true,"update_available":""})"));
+  ASSERT_TRUE(s.open_args({}));
+  ASSERT_TRUE(s.wait_for(row_by_title("Check for Updates")));
+  json row =
+      eval_json(s, "(r => [r.querySelectorAll('span').length, r.getAttribute('aria-label')])(" +
+                       row_by_title("Check for Updates") + ")");
+  EXPECT_EQ(row, json::array({2, "Check for Updates"}));
+  EXPECT_EQ(eval_json(s, row_by_title("Wenu · idle (ready)") + " !== undefined"), true);
+}
+
+TEST_F(PageTest, DisabledRowsIgnoreClicks) {
+  Session& s = session();
+  ASSERT_TRUE(s.open_args({}));
+  ASSERT_TRUE(s.wait_for(row_by_title("Indicator")));
+  for (const char* title : {"Shortcut", "Indicator", "Microphone"}) {
+    EXPECT_EQ(eval_json(s, click_row(title)), true);
+  }
+  EXPECT_EQ(eval_json(s,
+                      "[...document.querySelectorAll('.brinn-row')]"
+                      ".filter(r => r.getAttribute('aria-disabled') === 'true').map(r =>"
+                      " getComputedStyle(r).color)"),
+            json::array({"rgb(176, 176, 181)", "rgb(176, 176, 181)", "rgb(176, 176, 181)",
+                         "rgb(176, 176, 181)"}));
+  s.pump(std::chrono::milliseconds(300));
+  EXPECT_EQ(s.count("act"), 0u);
+  EXPECT_EQ(s.count("settings"), 1u) << "no redraw";
+  EXPECT_FALSE(std::filesystem::exists(s.settings_path()));
+}
+
+TEST_F(PageTest, ClickingARowChangesTheSettingsFileAndRedraws) {
+  struct Case {
+    std::string title;
+    std::string action;
+    std::function<bool(const wenu_window::Settings&)> stored;
+  };
+  using wenu_window::Settings;
+  const std::vector<Case> cases = {
+      {"Mute sounds", "toggle:muted", [](const Settings& v) { return v.muted; }},
+      {"Press Return after typing", "toggle:submits", [](const Settings& v) { return v.submits; }},
+      {"Tap to start and stop", "mode:tap",
+       [](const Settings& v) { return v.shortcut_mode == "tap"; }},
+      {"Top right", "pill:top-right", [](const Settings& v) { return v.pill == "top-right"; }},
+      {"Left Ctrl", "shortcut:left-ctrl",
+       [](const Settings& v) {
+         return v.shortcut.kind == "modifier" && v.shortcut.key_code == 59;
+       }},
+      {"usb Blue Yeti", "mic:alsa_input.usb-Blue_Yeti",
+       [](const Settings& v) { return v.mic == "alsa_input.usb-Blue_Yeti"; }},
+  };
+  Session& s = session();
+  s.set_sources({{"alsa_input.usb-Blue_Yeti"}}, "");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.title);
+    std::error_code ec;
+    std::filesystem::remove(s.settings_path(), ec);
+    ASSERT_TRUE(s.open_args({}));
+    ASSERT_TRUE(s.wait_for(row_by_title(c.title)));
+    const std::size_t reloads = s.engine().commands().size();
+    EXPECT_FALSE(eval_json(s, row_checked(c.title)).get<bool>());
+    EXPECT_EQ(eval_json(s, click_row(c.title)), true);
+    ASSERT_TRUE(s.wait_for(row_checked(c.title)));
+    ASSERT_EQ(s.count("act"), 1u);
+    EXPECT_EQ(s.calls()[s.calls().size() - 2].args, json({{"action", c.action}}).dump());
+    EXPECT_EQ(s.calls().back().command, "settings");
+    EXPECT_TRUE(c.stored(stored()));
+    auto sent = s.engine().commands();
+    ASSERT_GT(sent.size(), reloads);
+    EXPECT_NE(std::find(sent.begin() + reloads, sent.end(), "reload"), sent.end());
+  }
+}
+
+TEST_F(PageTest, TwoQuickClicksOnAToggleSendTwoActsAndEndWhereTheyStarted) {
+  Session& s = session();
+  ASSERT_TRUE(s.open_args({}));
+  ASSERT_TRUE(s.wait_for(row_by_title("Paragraphs")));
+  EXPECT_TRUE(eval_json(s, row_checked("Paragraphs")).get<bool>());
+  EXPECT_EQ(eval_json(s, "(r => { r.click(); r.click(); return true; })(" +
+                             row_by_title("Paragraphs") + ")"),
+            true);
+  ASSERT_TRUE(s.wait_for_calls(3, "settings"));  // the first drawing and one per act
+  s.pump(std::chrono::milliseconds(200));
+  std::vector<std::string> order;
+  for (const Call& call : s.calls())
+    order.push_back(call.command);
+  EXPECT_EQ(order,
+            (std::vector<std::string>{"settings", "ready", "act", "act", "settings", "settings"}));
+  EXPECT_TRUE(stored().paragraphs);
+  EXPECT_TRUE(std::filesystem::exists(s.settings_path()));
+  ASSERT_TRUE(s.wait_for(row_checked("Paragraphs")));
+}
+
+// ---- history view ----
+
+constexpr const char* kEntriesScript = R"([...document.querySelectorAll('.wenu-entry')].map(e => ({
+  text: e.querySelector('.wenu-entry-text').textContent,
+  meta: [...e.querySelectorAll('.wenu-entry-meta span')].map(s => s.textContent),
+  elements: e.querySelectorAll('*').length,
+  type: e.type})))";
+
+TEST_F(PageTest, HistoryEntriesShowTheirTextAsText) {
+  Session& s = session();
+  const std::string markup = "<b>bold</b> & <img src=x onerror=\"document.title='owned'\">";
+  ASSERT_TRUE(write_history(s.history_path(), {{"line one\nline two", std::nullopt, 7200},
+                                               {markup, "Firefox", 300},
+                                               {"just now", "kitty", 5}}));
+  ASSERT_TRUE(s.open_args({"--history"}));
+  ASSERT_TRUE(s.wait_for("document.querySelectorAll('.wenu-entry').length === 3"));
+  json entries = eval_json(s, kEntriesScript);
+  json want = json::array({
+      {{"text", "just now"}, {"meta", {"kitty", "now"}}, {"elements", 4}, {"type", "button"}},
+      {{"text", markup}, {"meta", {"Firefox", "5m"}}, {"elements", 4}, {"type", "button"}},
+      {{"text", "line one\nline two"}, {"meta", {"", "2h"}}, {"elements", 4}, {"type", "button"}},
+  });
+  EXPECT_EQ(entries, want);
+  EXPECT_EQ(eval_json(s, "document.title"), "Wenu");
+  EXPECT_EQ(eval_json(s, "document.querySelectorAll('.wenu-history img, .wenu-history b').length"),
+            0);
+  json search = eval_json(s, R"((i => [i.type, i.placeholder, i.value,
+      document.activeElement === i])(document.querySelector('.wenu-search-wrap > .wenu-search')))");
+  EXPECT_EQ(search, json::array({"search", "Search", "", true}));
+}
+
+TEST_F(PageTest, AnEmptyHistorySaysSo) {
+  Session& s = session();
+  ASSERT_TRUE(s.open_args({"--history"}));
+  ASSERT_TRUE(s.wait_for("document.querySelector('.wenu-history')"));
+  EXPECT_EQ(eval_json(s,
+                      "[...document.querySelector('.wenu-history').children].map(e => "
+                      "[e.className, e.textContent])"),
+            json::array({json::array({"wenu-empty", "No dictations yet"})}));
+  EXPECT_FALSE(std::filesystem::exists(s.history_path()));
+}
+
+std::string type_into(const std::string& selector, const std::string& text) {
+  // One input event per character, as typing makes them.
+  return "(el => { for (const c of [..." + js_string(text) +
+         "]) { el.value += c; el.dispatchEvent(new InputEvent('input', {bubbles: true})); } "
+         "return true; })(document.querySelector('" +
+         selector + "'))";
+}
+
+TEST_F(PageTest, EveryKeystrokeSearchesAndTheTextSurvivesATabSwitch) {
+  Session& s = session();
+  ASSERT_TRUE(write_history(s.history_path(), {{"apple pie", "Notes", 60},
+                                               {"pear tart", "Notes", 30},
+                                               {"pearl barley", std::nullopt, 10}}));
+  ASSERT_TRUE(s.open_args({"--history"}));
+  ASSERT_TRUE(s.wait_for("document.querySelectorAll('.wenu-entry').length === 3"));
+  s.clear_calls();
+  EXPECT_EQ(eval_json(s, type_into(".wenu-search", "pear")), true);
+  ASSERT_TRUE(s.wait_for_calls(4, "history"));
+  std::vector<std::string> queries;
+  for (const Call& call : s.calls())
+    queries.push_back(json::parse(call.args)["query"]);
+  EXPECT_EQ(queries, (std::vector<std::string>{R"(p)", "pe", "pea", "pear"}));
+  ASSERT_TRUE(s.wait_for("document.querySelectorAll('.wenu-entry').length === 2"));
+
+  EXPECT_EQ(eval_json(s, "document.querySelectorAll('.wenu-tab')[0].click(); true"), true);
+  ASSERT_TRUE(s.wait_for("document.querySelector('.brinn-menu')"));
+  EXPECT_EQ(eval_json(s, "document.querySelectorAll('.wenu-tab')[1].click(); true"), true);
+  ASSERT_TRUE(s.wait_for("document.querySelector('.wenu-search')"));
+  json back = eval_json(s, R"((i => [i.value, document.activeElement === i,
+      [...document.querySelectorAll('.wenu-entry-text')].map(t => t.textContent)])
+      (document.querySelector('.wenu-search')))");
+  EXPECT_EQ(back, json::array({"pear", true, json::array({"pearl barley", "pear tart"})}));
+  EXPECT_EQ(json::parse(s.calls().back().args)["query"], "pear");
+  // A click on the tab already selected does nothing.
+  const std::size_t calls = s.calls().size();
+  EXPECT_EQ(eval_json(s, "document.querySelectorAll('.wenu-tab')[1].click(); true"), true);
+  s.pump(std::chrono::milliseconds(200));
+  EXPECT_EQ(s.calls().size(), calls);
+}
+
+TEST_F(PageTest, TheCopiedMarkMovesToASecondEntryAndClearsOnce) {
+  Session& s = session();
+  auto ids =
+      write_history(s.history_path(), {{"first words", "Mail", 120}, {"second words", "Chat", 60}});
+  ASSERT_TRUE(ids);
+  ASSERT_TRUE(s.open_args({"--history"}));
+  ASSERT_TRUE(s.wait_for("document.querySelectorAll('.wenu-entry').length === 2"));
+  // Record which entry shows the mark after every redraw of the list.
+  ASSERT_EQ(eval_json(s, R"(window.marks = [];
+    new MutationObserver(() => window.marks.push([...document.querySelectorAll(
+      '.wenu-entry-meta span:first-child')].map(m => m.textContent).join('|')))
+      .observe(document.querySelector('.wenu-history'), {childList: true}); true)"),
+            true);
+  // The second click comes as soon as the first copy shows, well within 1.2 s.
+  std::string clicked = s.eval_async(R"(
+    const entries = () => document.querySelectorAll('.wenu-entry');
+    const marked = (i) => entries()[i].querySelector('.wenu-entry-meta span').textContent === 'COPIED';
+    const until = async (f) => { while (!f()) await new Promise(r => setTimeout(r, 5)); };
+    entries()[1].click();
+    await until(() => marked(1));
+    entries()[0].click();
+    await until(() => marked(0));
+    return [...window.marks];)");
+  EXPECT_EQ(json::parse(clicked), json::array({"Chat|COPIED", "COPIED|Mail"}));
+  EXPECT_EQ(s.clipboard_text(), "second words");
+  ASSERT_TRUE(s.wait_for("window.marks.length >= 3"));
+  s.pump(std::chrono::milliseconds(1600));  // past both 1.2 s timers
+  EXPECT_EQ(eval_json(s, "window.marks"), json::array({"Chat|COPIED", "COPIED|Mail", "Chat|Mail"}))
+      << "the first copy's timer leaves the moved mark alone";
+  std::vector<std::string> copies;
+  for (const Call& call : s.calls()) {
+    if (call.command == "copy_history")
+      copies.push_back(call.args);
+  }
+  EXPECT_EQ(copies, (std::vector<std::string>{json({{"id", (*ids)[0]}}).dump(),
+                                              json({{"id", (*ids)[1]}}).dump()}));
+}
+
+TEST_F(PageTest, AFailedCopyShowsNoMark) {
+  Session& s = session();
+  auto ids = write_history(s.history_path(), {{"gone soon", "Mail", 120}});
+  ASSERT_TRUE(ids);
+  ASSERT_TRUE(s.open_args({"--history"}));
+  ASSERT_TRUE(s.wait_for("document.querySelectorAll('.wenu-entry').length === 1"));
+  std::error_code ec;
+  for (const char* suffix : {"", "-wal", "-shm"})
+    std::filesystem::remove(s.history_path() + suffix, ec);
+  EXPECT_EQ(eval_json(s, "document.querySelector('.wenu-entry').click(); true"), true);
+  ASSERT_TRUE(s.wait_for_calls(1, "copy_history"));
+  s.pump(std::chrono::milliseconds(200));
+  EXPECT_EQ(eval_json(s, "document.querySelector('.wenu-entry-meta span').textContent"), "Mail");
+}
+
+// ---- welcome view ----
+
+std::string status_line(const std::string& model, int percent, bool hotkey) {
+  json reply = {{"ok", true}, {"model", model}, {"model_percent", percent}};
+  if (hotkey)
+    reply["hotkey_backend"] = "linux-x11";
+  return reply.dump();
+}
+
+constexpr const char* kProgressScript = R"((f => f ? f.style.width : null)
+    (document.querySelector('.wenu-check-row .wenu-progress-fill')))";
+
+TEST_F(PageTest, TheProgressWidthStaysWithinItsLimitsAndGoesWhenReady) {
+  Session& s = session();
+  s.engine().set_reply_for("status", EngineReply::line(status_line("downloading", 0, false)));
+  ASSERT_TRUE(s.open_args({"--welcome"}));
+  struct Case {
+    std::string model;
+    int percent;
+    json width;
+  };
+  const std::vector<Case> cases = {
+      {"downloading", 0, "6%"},     {"downloading", 5, "6%"},   {"downloading", 6, "6%"},
+      {"downloading", 7, "7%"},     {"downloading", 42, "42%"}, {"downloading", 100, "100%"},
+      {"downloading", 255, "100%"}, {"loading", 80, "80%"},     {"ready", 50, nullptr},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.model + " " + std::to_string(c.percent));
+    s.engine().set_reply_for("status", EngineReply::line(status_line(c.model, c.percent, false)));
+    // The page polls again while something is not ready and shows the new state.
+    std::string detail = c.model == "ready" ? "Ready, offline." : "";
+    ASSERT_TRUE(s.wait_for(std::string(kProgressScript) + " === " + c.width.dump() +
+                           (c.model == "downloading"
+                                ? " && document.querySelector('.wenu-check-detail').textContent"
+                                  ".endsWith('(" +
+                                      std::to_string(c.percent) + "%)')"
+                                : "")));
+  }
+  EXPECT_EQ(eval_json(s, "document.querySelectorAll('.wenu-progress-track').length"), 0);
+}
+
+TEST_F(PageTest, TheWelcomeViewPollsUntilBothChecksAreReady) {
+  Session& s = session();
+  s.set_sources({{"alsa_input.usb-Blue_Yeti"}}, "");
+  s.engine().set_reply_for("status", EngineReply::line(status_line("ready", 100, false)));
+  ASSERT_TRUE(s.open_args({"--welcome"}));
+  ASSERT_TRUE(s.wait_for_calls(3, "welcome")) << "the shortcut is not ready: it polls";
+  json dots = eval_json(s,
+                        "[...document.querySelectorAll('.wenu-dot')].map(d => [d.className, "
+                        "d.textContent])");
+  EXPECT_EQ(dots,
+            json::array({json::array({"wenu-dot ready", "✓"}), json::array({"wenu-dot ready", "✓"}),
+                         json::array({"wenu-dot pending", "•"})}));
+  s.engine().set_reply_for("status", EngineReply::line(status_line("ready", 100, true)));
+  ASSERT_TRUE(s.wait_for("document.querySelectorAll('.wenu-dot.ready').length === 3"));
+  EXPECT_EQ(eval_json(s, "document.querySelectorAll('.wenu-check-detail')[2].textContent"),
+            "Right Alt · X11");
+  const std::size_t polls = s.count("welcome");
+  s.pump(std::chrono::milliseconds(2500));  // more than two poll periods
+  EXPECT_EQ(s.count("welcome"), polls) << "polling stops once both checks are ready";
+}
+
+TEST_F(PageTest, APresetClickStoresTheShortcutAndRedraws) {
+  Session& s = session();
+  s.engine().set_reply_for("status", EngineReply::line(status_line("ready", 100, true)));
+  ASSERT_TRUE(s.open_args({"--welcome"}));
+  ASSERT_TRUE(s.wait_for("document.querySelector('.wenu-preset')"));
+  json presets = eval_json(s,
+                           "[...document.querySelectorAll('.wenu-presets > button')].map(b => "
+                           "[b.textContent, b.className, b.type])");
+  EXPECT_EQ(presets, json::array({json::array({"Right Alt", "wenu-preset active", "button"}),
+                                  json::array({"Left Alt", "wenu-preset", "button"}),
+                                  json::array({"Right Ctrl", "wenu-preset", "button"}),
+                                  json::array({"Left Ctrl", "wenu-preset", "button"})}));
+  EXPECT_EQ(eval_json(s, "document.querySelectorAll('.wenu-preset')[2].click(); true"), true);
+  ASSERT_TRUE(
+      s.wait_for("document.querySelector('.wenu-preset.active').textContent === "
+                 "'Right Ctrl'"));
+  EXPECT_EQ(stored().shortcut.key_code, 62);
+  EXPECT_EQ(eval_json(s, "document.querySelector('.wenu-try-box').placeholder"),
+            "Hold Right Ctrl to talk, or tap it to start and stop");
+}
+
+TEST_F(PageTest, TheTryItBoxCheersOnlyForRealText) {
+  Session& s = session();
+  s.engine().set_reply_for("status", EngineReply::line(status_line("downloading", 10, false)));
+  ASSERT_TRUE(s.open_args({"--welcome"}));
+  ASSERT_TRUE(s.wait_for("document.querySelector('.wenu-try-box')"));
+  const std::string state = R"([document.querySelector('.wenu-try-label').textContent,
+      document.querySelector('.wenu-primary').className,
+      document.querySelector('.wenu-try-box').value])";
+  EXPECT_EQ(eval_json(s, state), json::array({"Try it", "wenu-primary", ""}));
+  EXPECT_EQ(eval_json(s, "document.querySelector('.wenu-try-box').focus(); true"), true);
+  EXPECT_EQ(eval_json(s, type_into(".wenu-try-box", " \n ")), true);
+  EXPECT_EQ(eval_json(s, state), json::array({"Try it", "wenu-primary", " \n "}));
+  EXPECT_EQ(eval_json(s, type_into(".wenu-try-box", "hi")), true);
+  EXPECT_EQ(eval_json(s, state),
+            json::array({"✓ You're all set!", "wenu-primary cheered", " \n hi"}));
+  // The next poll draws the view afresh; the text, the focus and the caret stay.
+  EXPECT_EQ(eval_json(s,
+                      "document.querySelector('.wenu-try-box').setSelectionRange(2, 2); "
+                      "window.oldBox = document.querySelector('.wenu-try-box'); true"),
+            true);
+  ASSERT_TRUE(s.wait_for("document.querySelector('.wenu-try-box') !== window.oldBox"));
+  EXPECT_EQ(eval_json(s, state),
+            json::array({"✓ You're all set!", "wenu-primary cheered", " \n hi"}));
+  EXPECT_EQ(eval_json(s,
+                      "(b => [document.activeElement === b, b.selectionStart])"
+                      "(document.querySelector('.wenu-try-box'))"),
+            json::array({true, 2}));
+}
+
+TEST_F(PageTest, LaterAndDoneFinishTheWelcomeAndCloseTheWindow) {
+  Session& s = session();
+  for (const char* button : {".wenu-secondary", ".wenu-primary"}) {
+    SCOPED_TRACE(button);
+    std::error_code ec;
+    std::filesystem::remove(s.settings_path(), ec);
+    ASSERT_TRUE(s.open_args({"--welcome"}));
+    ASSERT_TRUE(s.wait_for(std::string("document.querySelector('") + button + "')"));
+    EXPECT_FALSE(stored().welcomed);
+    EXPECT_EQ(eval_json(s, std::string("document.querySelector('") + button + "').click(); true"),
+              true);
+    ASSERT_TRUE(s.wait_for_calls(1, "finish_welcome"));
+    s.pump(std::chrono::milliseconds(50));
+    for (int i = 0; i < 200 && s.window_open(); ++i)
+      s.pump(std::chrono::milliseconds(50));
+    EXPECT_FALSE(s.window_open());
+    EXPECT_TRUE(stored().welcomed);
+  }
+}
+
+// ---- screenshots ----
+
+TEST_F(PageTest, ScreenshotsOfTheThreeViewsInLightAndDark) {
+  Session& s = session();
+  s.set_sources({{"alsa_input.pci-Built_in_Audio"}, {"alsa_input.usb-Blue_Yeti"}},
+                "alsa_input.pci-Built_in_Audio");
+  s.engine().set_reply_for(
+      "status",
+      EngineReply::line(
+          R"({"ok":true,"phase":"idle","model":"downloading","model_percent":64,"hotkey_backend":"linux-x11"})"));
+  ASSERT_TRUE(
+      write_history(s.history_path(), {{"Remind me to water the plants on Friday.", "Notes", 90000},
+                                       {"Thanks, see you at three!", "Chat", 5400},
+                                       {"The quarterly numbers look good so far.", "Mail", 240},
+                                       {"Ship it.", std::nullopt, 20}}));
+  struct View {
+    std::string name;
+    std::vector<std::string_view> args;
+    std::string drawn;
+  };
+  const std::vector<View> views = {{"settings", {}, ".brinn-row"},
+                                   {"history", {"--history"}, ".wenu-entry"},
+                                   {"welcome", {"--welcome"}, ".wenu-preset"}};
+  for (bool dark : {false, true}) {
+    for (const View& view : views) {
+      SCOPED_TRACE(view.name + (dark ? " dark" : " light"));
+      s.prefer_dark(dark);
+      ASSERT_TRUE(s.open_args(view.args));
+      ASSERT_TRUE(s.wait_for("document.querySelector('" + view.drawn + "')"));
+      const std::string bg = dark ? "rgb(28, 27, 31)" : "rgb(245, 244, 247)";
+      ASSERT_TRUE(s.wait_for("getComputedStyle(document.body).backgroundColor === '" + bg + "'"));
+      EXPECT_EQ(eval_json(s, "getComputedStyle(document.documentElement).colorScheme"),
+                dark ? "dark" : "light");
+      const std::string path = std::string(WENU_SCREENSHOT_DIR) + "/" + view.name + "-" +
+                               (dark ? "dark" : "light") + ".png";
+      EXPECT_TRUE(s.snapshot(path)) << path;
+    }
+  }
+  s.prefer_dark(false);
+}
+
+}  // namespace
+}  // namespace wenu_page_test
