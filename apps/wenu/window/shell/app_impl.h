@@ -100,6 +100,9 @@ bool on_app_origin(const char* uri);
 // Refuses every navigation, frame load and new window that leaves the application origin.
 void guard_navigation(WebKitWebView* view);
 
+// Installed in every page before its own scripts: marks bytes payloads.
+const char* bridge_user_script();
+
 // Turns one script message into a call: the checks, the command name and the arguments.
 void receive_script_message(App::Impl& app, const std::shared_ptr<ShellWindow>& window,
                             JSCValue* value, WebKitScriptMessageReply* reply);

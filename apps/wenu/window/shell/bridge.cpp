@@ -63,13 +63,33 @@ std::string to_json(JSCValue* value) {
 
 }  // namespace
 
+// Script messages reach this side as plain objects: an ArrayBuffer or typed array
+// arrives as {} or {"0": ...}. The page-side wrapper marks such arguments first.
+const char* bridge_user_script() {
+  return "(() => {"
+         "  const handler = window.webkit && window.webkit.messageHandlers &&"
+         "                  window.webkit.messageHandlers.wenu;"
+         "  if (!handler) return;"
+         "  const post = handler.postMessage.bind(handler);"
+         "  const isBytes = (v) => v instanceof ArrayBuffer || ArrayBuffer.isView(v);"
+         "  Object.defineProperty(handler, 'postMessage', {"
+         "    value: (message) => (message && typeof message === 'object' && isBytes(message.args))"
+         "      ? post({command: message.command, args: null, bytes: true})"
+         "      : post(message),"
+         "    writable: false, configurable: false });"
+         "})();";
+}
+
 void receive_script_message(App::Impl& app, const std::shared_ptr<ShellWindow>& window,
                             JSCValue* value, WebKitScriptMessageReply* reply) {
   auto channel = std::make_shared<ReplyChannel>(reply, jsc_value_get_context(value));
 
   std::string command;
   GObjectPtr<JSCValue> args;
+  bool bytes = false;
   if (jsc_value_is_object(value)) {
+    GObjectPtr<JSCValue> flag = property(value, "bytes");
+    bytes = flag && jsc_value_is_boolean(flag.get()) && jsc_value_to_boolean(flag.get());
     GObjectPtr<JSCValue> name = property(value, "command");
     if (name && jsc_value_is_string(name.get())) {
       char* text = jsc_value_to_string(name.get());
@@ -93,11 +113,12 @@ void receive_script_message(App::Impl& app, const std::shared_ptr<ShellWindow>& 
   }
 
   CallArgs call_args;
-  if (!args || jsc_value_is_undefined(args.get())) {
-    call_args.json = "{}";
-  } else if (jsc_value_is_array_buffer(args.get()) || jsc_value_is_typed_array(args.get())) {
+  if (bytes ||
+      (args && (jsc_value_is_array_buffer(args.get()) || jsc_value_is_typed_array(args.get())))) {
     call_args.json.clear();
     call_args.bytes = true;
+  } else if (!args || jsc_value_is_undefined(args.get())) {
+    call_args.json = "{}";
   } else {
     call_args.json = to_json(args.get());
   }

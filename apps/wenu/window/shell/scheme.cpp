@@ -48,6 +48,7 @@ void finish(WebKitURISchemeRequest* request, int status, const char* reason,
   webkit_uri_scheme_response_set_status(response, status, reason);
   webkit_uri_scheme_response_set_content_type(response, std::string(content_type).c_str());
   SoupMessageHeaders* headers = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
+  soup_message_headers_append(headers, "Content-Type", std::string(content_type).c_str());
   soup_message_headers_append(headers, "Cache-Control", "no-store");
   if (policy)
     soup_message_headers_append(headers, "Content-Security-Policy", policy->c_str());

@@ -72,6 +72,11 @@ brinn::Result<void> ShellWindow::build(const WindowSpec& spec, WebKitWebContext*
           content_.get(), kHandlerName, nullptr)) {
     return brinn::fail("cannot register the script bridge");
   }
+  WebKitUserScript* marker =
+      webkit_user_script_new(bridge_user_script(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+                             WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
+  webkit_user_content_manager_add_script(content_.get(), marker);
+  webkit_user_script_unref(marker);
   message_handler_ = g_signal_connect(content_.get(), "script-message-with-reply-received::wenu",
                                       G_CALLBACK(script_message_cb), this);
 

@@ -1,0 +1,147 @@
+#include "harness.h"
+
+#include <brotli/encode.h>
+#include <nlohmann/json.hpp>
+
+#include <chrono>
+#include <cstdlib>
+
+namespace wenu_test {
+
+bool have_display() {
+  const char* display = std::getenv("DISPLAY");
+  return display && *display && gtk_init_check(nullptr, nullptr);
+}
+
+bool spin_until(const std::function<bool()>& done, double seconds) {
+  auto until = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+  while (!done()) {
+    if (std::chrono::steady_clock::now() > until)
+      return false;
+    if (!g_main_context_iteration(nullptr, FALSE))
+      g_usleep(1000);
+  }
+  return true;
+}
+
+void spin_for(double seconds) {
+  auto until = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+  spin_until([&] { return std::chrono::steady_clock::now() > until; }, seconds + 1);
+}
+
+namespace {
+
+struct JsCall {
+  bool done = false;
+  std::string result;
+};
+
+void js_done_cb(GObject* source, GAsyncResult* result, gpointer data) {
+  auto* call = static_cast<JsCall*>(data);
+  GError* error = nullptr;
+  JSCValue* value =
+      webkit_web_view_evaluate_javascript_finish(WEBKIT_WEB_VIEW(source), result, &error);
+  if (!value) {
+    call->result = std::string("error: ") + error->message;
+    g_error_free(error);
+  } else {
+    char* json = jsc_value_is_undefined(value) ? nullptr : jsc_value_to_json(value, 0);
+    call->result = json ? json : "undefined";
+    g_free(json);
+    g_object_unref(value);
+  }
+  call->done = true;
+}
+
+}  // namespace
+
+std::string run_js(WebKitWebView* view, const std::string& body) {
+  JsCall call;
+  webkit_web_view_call_async_javascript_function(view, body.c_str(), -1, nullptr, nullptr, nullptr,
+                                                 nullptr, js_done_cb, &call);
+  if (!spin_until([&] { return call.done; }))
+    return "error: timed out";
+  return call.result;
+}
+
+std::string run_js_text(WebKitWebView* view, const std::string& body) {
+  std::string json = run_js(view, body);
+  auto value = nlohmann::json::parse(json, nullptr, false);
+  return value.is_string() ? value.get<std::string>() : json;
+}
+
+bool wait_loaded(WebKitWebView* view) {
+  return spin_until([&] {
+    return webkit_web_view_get_uri(view) && !webkit_web_view_is_loading(view) &&
+           run_js(view, "return document.readyState") == "\"complete\"";
+  });
+}
+
+TestAssets::TestAssets(std::vector<Source> sources, std::string script_sha256)
+    : sources_(std::move(sources)), hash_(std::move(script_sha256)) {
+  for (const Source& source : sources_) {
+    std::string out(BrotliEncoderMaxCompressedSize(source.bytes.size()) + 16, '\0');
+    size_t size = out.size();
+    BrotliEncoderCompress(BROTLI_DEFAULT_QUALITY, BROTLI_DEFAULT_WINDOW, BROTLI_MODE_GENERIC,
+                          source.bytes.size(),
+                          reinterpret_cast<const uint8_t*>(source.bytes.data()), &size,
+                          reinterpret_cast<uint8_t*>(out.data()));
+    out.resize(size);
+    stored_.push_back(std::move(out));
+  }
+  for (std::size_t i = 0; i < sources_.size(); ++i) {
+    assets_.push_back(
+        {sources_[i].key,
+         sources_[i].content_type,
+         {reinterpret_cast<const unsigned char*>(stored_[i].data()), stored_[i].size()}});
+  }
+  table_ = wenu_shell::AssetTable{assets_, hash_};
+}
+
+wenu_shell::WindowIcon test_icon() {
+  static const std::vector<unsigned char> pixels(32 * 32 * 4, 0x80);
+  return {32, 32, pixels};
+}
+
+wenu_shell::AppConfig test_config(std::vector<std::string> command_windows) {
+  wenu_shell::AppConfig config;
+  config.package_name = "wenu-window";
+  config.product_name = "Wenu Settings";
+  config.version = "0.2.0";
+  config.identifier = "app.wenu.window.test";
+  config.csp =
+      "default-src 'self'; style-src 'self' 'unsafe-inline'; font-src 'self'; img-src 'self' "
+      "data:";
+  config.command_windows = std::move(command_windows);
+  return config;
+}
+
+std::unique_ptr<wenu_shell::App> make_app(const wenu_shell::AssetTable& assets,
+                                          wenu_shell::CommandHandler handler,
+                                          wenu_shell::Builder builder) {
+  auto context = wenu_shell::make_context(test_config(), assets, test_icon());
+  if (!context)
+    return nullptr;
+  builder.invoke_handler(std::move(handler));
+  auto app = builder.build(std::move(*context));
+  if (!app)
+    return nullptr;
+  return std::move(*app);
+}
+
+std::string sha256_base64(const std::string& data) {
+  gchar* hex = nullptr;
+  GChecksum* checksum = g_checksum_new(G_CHECKSUM_SHA256);
+  g_checksum_update(checksum, reinterpret_cast<const guchar*>(data.data()),
+                    static_cast<gssize>(data.size()));
+  guint8 digest[32];
+  gsize length = sizeof digest;
+  g_checksum_get_digest(checksum, digest, &length);
+  g_checksum_free(checksum);
+  hex = g_base64_encode(digest, length);
+  std::string text = hex;
+  g_free(hex);
+  return text;
+}
+
+}  // namespace wenu_test
