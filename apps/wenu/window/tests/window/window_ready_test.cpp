@@ -54,8 +54,21 @@ TEST(ProgramWindow, HiddenUntilReadyThenCentredAndShownOnce) {
   builder.manage(
       wenu_window::AppState{brinn::AppDirs::make("Wenu"), brinn::Words::load("wenu", "en")});
   builder.setup([choice](wenu_shell::App& app) { return wenu_window::setup_window(app, choice); });
-  auto app =
-      wenu_test::make_app(wenu_page::assets(), wenu_window::dispatch_command, std::move(builder));
+  // Notes whether the page's `ready` call is what made the window visible.
+  GtkWidget* shown_widget = nullptr;
+  int ready_calls = 0;
+  bool shown_by_ready = false;
+  auto handler = [&](wenu_shell::Invoke& call) {
+    bool before = shown_widget && gtk_widget_get_visible(shown_widget);
+    bool handled = wenu_window::dispatch_command(call);
+    if (call.command() == "ready") {
+      ++ready_calls;
+      if (!before && shown_widget && gtk_widget_get_visible(shown_widget))
+        shown_by_ready = true;
+    }
+    return handled;
+  };
+  auto app = wenu_test::make_app(wenu_page::assets(), handler, std::move(builder));
   ASSERT_TRUE(app);
   ASSERT_TRUE(app->run_setup());
 
