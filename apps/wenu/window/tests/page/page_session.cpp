@@ -139,9 +139,27 @@ bool run_until(Done done, std::chrono::steady_clock::duration limit = kWaitLimit
 
 }  // namespace
 
+Session*& Session::instance() {
+  static Session* session = nullptr;  // the application lives until the process ends
+  return session;
+}
+
 Session& Session::get() {
-  static Session* session = new Session();  // lives until the process ends
-  return *session;
+  if (!instance())
+    instance() = new Session();
+  return *instance();
+}
+
+void Session::finish() {
+  Session* session = instance();
+  if (!session)
+    return;
+  if (auto open = session->window()) {
+    (void)open->close();
+    run_until([&] { return !session->window_open(); });
+  }
+  session->engine_->stop();
+  session->root_.reset();
 }
 
 Session::Session() {

@@ -34,6 +34,8 @@ class Session {
  public:
   // The process's one session, built on first use. Call only with a display.
   static Session& get();
+  // Stops the engine and removes the private directories, when a session was built.
+  static void finish();
 
   const brinn::AppDirs& dirs() const { return dirs_; }
   wenu_test::TestEngine& engine() { return *engine_; }
@@ -81,6 +83,7 @@ class Session {
  private:
   Session();
   WebKitWebView* view() const;
+  static Session*& instance();
 
   std::unique_ptr<wenu_test::TempDir> root_;
   brinn::AppDirs dirs_;

@@ -68,6 +68,13 @@ class PageTest : public ::testing::Test {
   wenu_window::Settings stored() { return wenu_window::load_settings(session().dirs().config); }
 };
 
+class FinishSession : public ::testing::Environment {
+ public:
+  void TearDown() override { Session::finish(); }
+};
+::testing::Environment* const finish_session =
+    ::testing::AddGlobalTestEnvironment(new FinishSession);
+
 // ---- document and views ----
 
 TEST_F(PageTest, TheQueryChoosesTheView) {
