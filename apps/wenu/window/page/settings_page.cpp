@@ -76,7 +76,7 @@ SettingsPage build_settings_page(const Settings& settings, const std::optional<R
                     std::optional<std::string> detail = std::nullopt) {
     lines.push_back(make_choice_line(title, std::move(detail), checked, action));
   };
-  auto separator = [&] { lines.push_back(Separator{}); };
+  auto separator = [&] { lines.emplace_back(std::in_place_type<Separator>); };
 
   heading(status_title(status, texts));
   separator();
