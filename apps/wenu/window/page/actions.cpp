@@ -10,11 +10,9 @@
 #include <filesystem>
 #include <string>
 
-#ifndef WENU_ABOUT_URL
-#define WENU_ABOUT_URL "https://wenu.app"
-#endif
-#ifndef WENU_AUTHOR_URL
-#define WENU_AUTHOR_URL "https://wenu.app/author"
+// The two web addresses are build settings (WENU_ABOUT_URL, WENU_AUTHOR_URL).
+#if !defined(WENU_ABOUT_URL) || !defined(WENU_AUTHOR_URL)
+#error "WENU_ABOUT_URL and WENU_AUTHOR_URL must be defined by the build"
 #endif
 
 namespace wenu_window {
