@@ -1,15 +1,18 @@
 # Test helpers shared by every directory.
 #
-# wenu_add_gtest(NAME SOURCES ... LIBS ... [LABELS ...] [TIMEOUT s] [ENV VAR=value ...])
+# wenu_add_gtest(NAME SOURCES ... LIBS ... [DISPLAY] [LABELS ...] [TIMEOUT s] [ENV VAR=value ...])
 #   One GoogleTest executable in build/bin, registered with CTest as one test.
 #   Every test runs with a private HOME and XDG directories under the build tree.
+#   DISPLAY marks a test that uses the X display (windows, the web engine, the
+#   clipboard): such tests run one at a time, since they share the display and its
+#   clipboard, and a loaded machine must not starve a window of its start-up time.
 # wenu_add_fuzzer(NAME SOURCES ... LIBS ... [SECONDS s])
 #   A libFuzzer target, built only with WENU_FUZZ, run for a short while by CTest (label fuzz).
 
 set(WENU_TEST_HOME_ROOT ${CMAKE_BINARY_DIR}/test-home)
 
 function(wenu_add_gtest name)
-  cmake_parse_arguments(T "" "TIMEOUT" "SOURCES;LIBS;LABELS;ENV" ${ARGN})
+  cmake_parse_arguments(T "DISPLAY" "TIMEOUT" "SOURCES;LIBS;LABELS;ENV" ${ARGN})
   if(NOT WENU_TESTS OR WENU_FUZZ)
     return()
   endif()
@@ -25,6 +28,9 @@ function(wenu_add_gtest name)
            ${T_ENV}
            $<TARGET_FILE:${name}> --gtest_color=no)
   set_tests_properties(${name} PROPERTIES TIMEOUT ${T_TIMEOUT} LABELS "unit;${T_LABELS}")
+  if(T_DISPLAY)
+    set_tests_properties(${name} PROPERTIES RESOURCE_LOCK display LABELS "display;${T_LABELS}")
+  endif()
 endfunction()
 
 function(wenu_add_fuzzer name)

@@ -6,6 +6,7 @@
 #include "page/dispatch.h"
 #include "shell/shell.h"
 
+#include <brinn/input.h>
 #include <wenu_page_assets.h>
 
 #include <pthread.h>
@@ -109,6 +110,8 @@ int app_main(int argc, char** argv) {
   builder.manage(AppState{std::move(dirs), std::move(texts)});
   builder.invoke_handler(dispatch_command);
   builder.setup([choice](wenu_shell::App& app) { return setup_window(app, choice); });
+  // A copied history entry must still paste once the window has gone.
+  builder.exit_step([] { brinn::keep_clipboard_after_exit(); });
 
   wenu_shell::Context context = build_context();
   auto app = builder.build(std::move(context));

@@ -40,6 +40,11 @@ Builder& Builder::setup(SetupStep step) {
   return *this;
 }
 
+Builder& Builder::exit_step(ExitStep step) {
+  exit_step_ = std::move(step);
+  return *this;
+}
+
 brinn::Result<std::unique_ptr<App>> Builder::build(Context context) {
   if (!context.assets)
     return brinn::fail("the context holds no asset table");
@@ -53,6 +58,7 @@ brinn::Result<std::unique_ptr<App>> Builder::build(Context context) {
   impl->states = std::move(states_);
   impl->handler = std::move(handler_);
   impl->setup = std::move(setup_);
+  impl->exit_step = std::move(exit_step_);
 
   GdkPixbuf* icon = gdk_pixbuf_new_from_data(
       const_cast<guchar*>(context.icon.rgba.data()), GDK_COLORSPACE_RGB, TRUE, 8,
@@ -144,6 +150,8 @@ void App::run() {
       this, nullptr);
   impl_->loop = g_main_loop_new(nullptr, FALSE);
   g_main_loop_run(impl_->loop);
+  if (impl_->exit_step)
+    impl_->exit_step();
   std::exit(0);
 }
 

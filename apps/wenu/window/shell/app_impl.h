@@ -65,6 +65,7 @@ struct App::Impl {
   StateManager states;
   CommandHandler handler;
   SetupStep setup;
+  ExitStep exit_step;
   bool setup_done = false;
   std::thread::id main_thread;
   GObjectPtr<WebKitWebContext> web_context;

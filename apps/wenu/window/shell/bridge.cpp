@@ -144,8 +144,7 @@ void App::Impl::dispatch(PendingCall call) {
       invoke.reject("command " + next.command + " failed: " + e.what());
     }
     if (!invoke.answered()) {
-      invoke.reject(handled ? "command " + next.command + " gave no answer"
-                            : "command " + next.command + " not found");
+      invoke.reject(handled ? no_answer_text(next.command) : not_found_text(next.command));
     }
   }
   dispatching = false;

@@ -99,4 +99,12 @@ std::string Invoke::state_error(std::string_view type_name) const {
   return "state " + std::string(type_name) + " is not managed for command " + command_;
 }
 
+std::string not_found_text(std::string_view command) {
+  return "command " + std::string(command) + " not found";
+}
+
+std::string no_answer_text(std::string_view command) {
+  return "command " + std::string(command) + " gave no answer";
+}
+
 }  // namespace wenu_shell

@@ -101,4 +101,8 @@ class Invoke {
 // The one handler of every page command: true when it took (and answered) the call.
 using CommandHandler = std::function<bool(Invoke&)>;
 
+// The shell's answers to a call the handler did not take, or took and left unanswered.
+std::string not_found_text(std::string_view command);
+std::string no_answer_text(std::string_view command);
+
 }  // namespace wenu_shell

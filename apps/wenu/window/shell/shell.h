@@ -85,6 +85,8 @@ struct WindowSpec {
 class App;
 // Run once when the event loop starts; an error stops the process.
 using SetupStep = std::function<brinn::Result<void>(App&)>;
+// Runs on the main thread once the loop has ended, just before the process exits.
+using ExitStep = std::function<void()>;
 
 class Builder {
  public:
@@ -96,6 +98,7 @@ class Builder {
   }
   Builder& invoke_handler(CommandHandler handler);
   Builder& setup(SetupStep step);
+  Builder& exit_step(ExitStep step);
 
   // Starts GTK (stopping the process when there is no display), registers the
   // application scheme, sets the default icon and starts following the desktop's
@@ -106,6 +109,7 @@ class Builder {
   StateManager states_;
   CommandHandler handler_;
   SetupStep setup_;
+  ExitStep exit_step_;
 };
 
 class App {
@@ -124,7 +128,7 @@ class App {
   // Runs the set-up step (once; later calls do nothing).
   brinn::Result<void> run_setup();
   // Runs the set-up step from the loop, then the loop until the last window closes,
-  // then exits the process.
+  // then the exit step, then exits the process.
   [[noreturn]] void run();
 
   const Context& context() const;

@@ -7,9 +7,7 @@
 #include <wenu/history.h>
 
 #include <algorithm>
-#include <cstdlib>
 #include <filesystem>
-#include <mutex>
 #include <span>
 #include <vector>
 
@@ -34,12 +32,6 @@ std::vector<wenu::HistoryEntry> listed_entries(wenu::History& history, const std
   return (*reader)->entries(first);
 }
 
-// The text set on the clipboard must outlive the window: once something was copied,
-// the clipboard is handed on when the process exits, after the main loop has ended.
-void keep_clipboard_at_exit() {
-  static std::once_flag registered;
-  std::call_once(registered, [] { std::atexit([] { brinn::keep_clipboard_after_exit(); }); });
-}
 
 }  // namespace
 
@@ -76,7 +68,6 @@ void copy_history_command(wenu_shell::Invoke& call, const AppState& state, std::
     call.reject(copied.error());
     return;
   }
-  keep_clipboard_at_exit();
   call.resolve_null();
 }
 

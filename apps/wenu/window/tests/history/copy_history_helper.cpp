@@ -6,6 +6,7 @@
 #include "shell/invoke.h"
 
 #include <brinn/dirs.h>
+#include <brinn/input.h>
 #include <brinn/words.h>
 #include <gtk/gtk.h>
 
@@ -32,6 +33,7 @@ int main(int argc, char** argv) {
   if (!wenu_window::dispatch_command(call) || !call.answered())
     return 66;
   std::printf("%s\n", payload.c_str());
+  brinn::keep_clipboard_after_exit();
   std::fflush(stdout);
   return ok ? 0 : 1;
 }

@@ -7,6 +7,7 @@
 #include "shell/invoke.h"
 
 #include <brinn/dirs.h>
+#include <brinn/input.h>
 #include <brinn/words.h>
 
 #include <csignal>
@@ -59,13 +60,15 @@ int main(int argc, char** argv) {
                             payload = std::move(text);
                           });
   if (!wenu_window::dispatch_command(call)) {
-    std::cerr << "command " << call.command() << " not found\n";
+    std::cerr << wenu_shell::not_found_text(call.command()) << '\n';
     return 1;
   }
   if (!call.answered()) {
-    std::cerr << "command " << call.command() << " gave no answer\n";
+    std::cerr << wenu_shell::no_answer_text(call.command()) << '\n';
     return 1;
   }
+  // As the window does when its loop ends: a copied text outlives the process.
+  brinn::keep_clipboard_after_exit();
   if (!ok) {
     std::cerr << payload << '\n';
     return 1;
