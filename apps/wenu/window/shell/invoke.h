@@ -73,7 +73,8 @@ class Invoke {
   template <typename T>
   brinn::Result<const T*> state(std::string_view type_name) const {
     const T* value = states_ ? states_->get<T>() : nullptr;
-    if (!value) return brinn::fail(state_error(type_name));
+    if (!value)
+      return brinn::fail(state_error(type_name));
     return value;
   }
   // A named argument, or the shell's error text ("command {} missing required key {}", ...).

@@ -32,7 +32,6 @@ std::vector<wenu::HistoryEntry> listed_entries(wenu::History& history, const std
   return (*reader)->entries(first);
 }
 
-
 }  // namespace
 
 void history_command(wenu_shell::Invoke& call, const AppState& state, const std::string& query) {
