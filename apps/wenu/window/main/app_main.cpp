@@ -25,22 +25,6 @@ namespace {
 
 constexpr std::size_t kContextStack = 8u << 20;  // 8 MiB
 
-wenu_shell::AppConfig app_config() {
-  wenu_shell::AppConfig config;
-  config.package_name = "wenu-window";
-  config.product_name = "Wenu Settings";
-  config.version = "0.2.0";
-  config.description =
-      "The on-demand settings and history window of Wenu: one web view opened from the tray "
-      "and gone when closed";
-  config.identifier = "app.wenu.window";
-  config.csp =
-      "default-src 'self'; style-src 'self' 'unsafe-inline'; font-src 'self'; img-src 'self' "
-      "data:";
-  config.command_windows = {std::string(kWindowLabel)};
-  return config;
-}
-
 // Builds the application context on its own thread; exits with 101 when that fails.
 void* context_thread(void* data) {
   auto* out = static_cast<std::optional<wenu_shell::Context>*>(data);
@@ -78,6 +62,27 @@ wenu_shell::Context build_context() {
 
 }  // namespace
 
+wenu_shell::AppConfig app_config() {
+  wenu_shell::AppConfig config;
+  config.package_name = "wenu-window";
+  config.product_name = "Wenu Settings";
+  config.version = "0.2.0";
+  config.description =
+      "The on-demand settings and history window of Wenu: one web view opened from the tray "
+      "and gone when closed";
+  config.identifier = "app.wenu.window";
+  config.csp =
+      "default-src 'self'; style-src 'self' 'unsafe-inline'; font-src 'self'; img-src 'self' "
+      "data:";
+  config.command_windows = {std::string(kWindowLabel)};
+  return config;
+}
+
+AppState make_app_state() {
+  return AppState{brinn::AppDirs::make("Wenu"),
+                  brinn::Words::load("wenu", brinn::detect_language())};
+}
+
 StartChoice choose_start(std::span<const std::string_view> args) {
   auto has = [&](std::string_view option) {
     return std::find(args.begin(), args.end(), option) != args.end();
@@ -103,11 +108,9 @@ int app_main(int argc, char** argv) {
   signal(SIGPIPE, SIG_IGN);
 
   StartChoice choice = choose_start(argc, argv);
-  brinn::AppDirs dirs = brinn::AppDirs::make("Wenu");
-  brinn::Words texts = brinn::Words::load("wenu", brinn::detect_language());
 
   wenu_shell::Builder builder;
-  builder.manage(AppState{std::move(dirs), std::move(texts)});
+  builder.manage(make_app_state());
   builder.invoke_handler(dispatch_command);
   builder.setup([choice](wenu_shell::App& app) { return setup_window(app, choice); });
   // A copied history entry must still paste once the window has gone.

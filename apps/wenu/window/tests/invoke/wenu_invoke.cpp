@@ -2,13 +2,12 @@
 // without a window. The success value goes to standard output (exit 0), an error
 // text to standard error (exit 1). Window requests are only named on standard error.
 
+#include "main/app_main.h"
 #include "main/app_state.h"
 #include "page/dispatch.h"
 #include "shell/invoke.h"
 
-#include <brinn/dirs.h>
 #include <brinn/input.h>
-#include <brinn/words.h>
 
 #include <csignal>
 #include <cstdio>
@@ -44,10 +43,8 @@ int main(int argc, char** argv) {
     std::cerr << "usage: wenu-invoke COMMAND [ARGS-JSON]\n";
     return 2;
   }
-  const std::string language(brinn::detect_language());
   wenu_shell::StateManager states;
-  states.manage(
-      wenu_window::AppState{brinn::AppDirs::make("Wenu"), brinn::Words::load("wenu", language)});
+  states.manage(wenu_window::make_app_state());
 
   wenu_shell::CallArgs args;
   if (argc == 3)

@@ -1,5 +1,6 @@
 #include "tests/page/page_session.h"
 
+#include "main/app_main.h"
 #include "main/window_icon.h"
 #include "main/window_setup.h"
 #include "page/dispatch.h"
@@ -25,20 +26,6 @@ namespace wenu_page_test {
 namespace {
 
 constexpr auto kWaitLimit = std::chrono::seconds(20);
-
-// The program's configuration (main/app_main.cpp keeps its own copy private).
-wenu_shell::AppConfig program_config() {
-  wenu_shell::AppConfig config;
-  config.package_name = "wenu-window";
-  config.product_name = "Wenu Settings";
-  config.version = "0.2.0";
-  config.identifier = "app.wenu.window";
-  config.csp =
-      "default-src 'self'; style-src 'self' 'unsafe-inline'; font-src 'self'; img-src 'self' "
-      "data:";
-  config.command_windows = {std::string(wenu_window::kWindowLabel)};
-  return config;
-}
 
 void write_file(const std::string& path, const std::string& text, bool executable = false) {
   std::ofstream out(path, std::ios::binary | std::ios::trunc);
@@ -189,8 +176,8 @@ Session::Session() {
     calls_.push_back({call.command(), call.args().json});
     return wenu_window::dispatch_command(call);
   });
-  auto context =
-      wenu_shell::make_context(program_config(), wenu_page::assets(), wenu_window::window_icon());
+  auto context = wenu_shell::make_context(wenu_window::app_config(), wenu_page::assets(),
+                                          wenu_window::window_icon());
   if (!context)
     throw std::runtime_error("context: " + context.error());
   auto app = builder.build(std::move(*context));
