@@ -63,7 +63,7 @@ TEST(FormatTemplate, FillsAndCopiesPlaceholders) {
       {"%5", {A}, "%5"},
       {"%5$", {A}, "%5$"},
       {"%y %@", {A}, "%y A"},
-      {"%\u00e9 %@", {A}, "%\u00e9 A"},  // a non-ASCII character ends the specification
+      {"%\u00e9 %@", {A}, "%\u00e9 A"},  // a non-ASCII character ends the placeholder
       {"\u00fcber %@ \u65e5\u672c",
        {WordArg::Text("\u00c4\u00df \U0001F3A4")},
        "\u00fcber \u00c4\u00df \U0001F3A4 \u65e5\u672c"},

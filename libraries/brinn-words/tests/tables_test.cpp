@@ -2,6 +2,7 @@
 #include <brinn/words.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <fstream>
 #include <iterator>
@@ -9,6 +10,7 @@
 #include <set>
 #include <sstream>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #ifndef BRINN_WORDS_TABLE_DIR
@@ -141,6 +143,44 @@ TEST(StoredTables, UntranslatedTextsAreNoKeys) {
       EXPECT_EQ(w.table.count(text), 0u) << tag << ": " << text;
       EXPECT_EQ(w.text(text), text);
     }
+  }
+}
+
+// A translation that drops or changes a placeholder would lose its argument.
+TEST(StoredTables, TranslationsKeepThePlaceholdersOfTheirKey) {
+  // The placeholders of a text, "%%" aside, sorted; explicit positions as written.
+  const auto placeholders = [](const std::string& text) {
+    std::vector<std::string> found;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+      if (text[i] != '%')
+        continue;
+      if (i + 1 < text.size() && text[i + 1] == '%') {
+        ++i;
+        continue;
+      }
+      std::size_t j = i + 1;
+      while (j < text.size() &&
+             std::string_view("0123456789$").find(text[j]) != std::string_view::npos)
+        ++j;
+      found.push_back(text.substr(i, j + 1 - i));
+      i = j;
+    }
+    std::sort(found.begin(), found.end());
+    return found;
+  };
+  const brinn::Words en = brinn::Words::load("wenu", "en");
+  for (const auto& tag : kOtherTags) {
+    const brinn::Words w = brinn::Words::load("wenu", tag);
+    for (const auto& [key, text] : w.table)
+      EXPECT_EQ(placeholders(text), placeholders(key)) << tag << ": " << key;
+  }
+}
+
+TEST(StoredTables, MenuTextsWithAnEllipsisAreKeys) {
+  for (const std::string key : {"Settings\u2026", "History\u2026"}) {
+    EXPECT_EQ(brinn::Words::load("wenu", "en").table.count(key), 1u) << key;
+    for (const auto& tag : kOtherTags)
+      EXPECT_NE(brinn::Words::load("wenu", tag).text(key), key) << tag;
   }
 }
 

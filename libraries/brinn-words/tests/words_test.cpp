@@ -60,6 +60,21 @@ TEST(Words, LookupComparesBytesAndLeavesPlaceholders) {
   EXPECT_EQ(w.text("50%% of %@", {}), "50%% von %@");
 }
 
+TEST(Words, StoredTableKeysMatchByteForByte) {
+  const Words de = Words::load("wenu", "de");
+  const std::vector<std::pair<std::string, std::string>> cases = {
+      {"Hi, I'm Wenu", "Hallo, ich bin Wenu"},
+      {"Hi, I\u2019m Wenu", "Hi, I\u2019m Wenu"},  // other apostrophe
+      {"Waking the voice model\u2026", "Sprachmodell wird geweckt \u2026"},
+      {"Waking the voice model...", "Waking the voice model..."},  // other ellipsis
+      {"shortcut", "shortcut"},                                    // other case
+      {"Shortcut ", "Shortcut "},
+      {"", ""},
+  };
+  for (const auto& [key, expected] : cases)
+    EXPECT_EQ(de.text(key), expected) << key;
+}
+
 TEST(Words, FormatsTheGermanShortcutHint) {
   const Words de = Words::load("wenu", "de");
   EXPECT_EQ(
