@@ -1,13 +1,16 @@
 // The external clipboard programs: the text goes to their standard input.
 #include <brinn/input.h>
 #include <fcntl.h>
+#include <poll.h>
 #include <pthread.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <cstdlib>
 #include <vector>
 
@@ -22,7 +25,19 @@ namespace {
 using input_detail::os_error_text;
 using input_detail::UniqueFd;
 
+using Clock = std::chrono::steady_clock;
+
 constexpr const char* kUnavailable = "brinn-input: clipboard unavailable";
+// The clipboard programs read their input and then leave a background copy to
+// serve the clipboard: one that neither takes its text nor ends within this time
+// hangs, and counts as failed.
+constexpr std::chrono::seconds kRunBound{5};
+
+// Milliseconds left until the deadline, rounded up; 0 once it has passed.
+int millis_until(Clock::time_point deadline) {
+  auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
+  return left.count() <= 0 ? 0 : static_cast<int>(left.count()) + 1;
+}
 
 struct Program {
   std::vector<const char*> argv;  // program first, then its arguments
@@ -46,16 +61,30 @@ class Child {
       return;
     ::kill(pid_, SIGKILL);
     int status = 0;
-    (void)wait(status);
-  }
-  // waitpid with EINTR repeated; 0 or the errno of the failure.
-  int wait(int& status) {
-    waited_ = true;
-    while (::waitpid(pid_, &status, 0) < 0) {
-      if (errno != EINTR)
-        return errno;
+    while (::waitpid(pid_, &status, 0) < 0 && errno == EINTR) {
     }
-    return 0;
+  }
+  // Waits for the child to end: 0 or the errno of a failed wait. `ended` is false
+  // when the deadline passed first; the owner then kills and reaps it.
+  int wait_until(Clock::time_point deadline, int& status, bool& ended) {
+    ended = false;
+    for (;;) {
+      pid_t r = ::waitpid(pid_, &status, WNOHANG);
+      if (r == pid_) {
+        waited_ = ended = true;
+        return 0;
+      }
+      if (r < 0 && errno == EINTR)
+        continue;
+      if (r < 0) {
+        waited_ = true;
+        return errno;
+      }
+      int timeout = millis_until(deadline);
+      if (timeout == 0)
+        return 0;
+      ::poll(nullptr, 0, std::min(timeout, 5));
+    }
   }
 
  private:
@@ -140,24 +169,40 @@ class SpawnSetup {
   bool attr_ok_ = false;
 };
 
-// Writes all of text, continuing partial writes and repeating interrupted ones.
-Result<void> write_all(int fd, std::string_view text) {
+enum class Outcome { copied, next, failed };
+
+// Writes all of text into the non-blocking pipe, continuing partial writes and
+// repeating interrupted ones: `copied` when all went, `failed` with the error, or
+// `next` when the deadline passed first.
+Outcome write_all(int fd, std::string_view text, Clock::time_point deadline, std::string& error) {
   BrokenPipeSignalBlock block;
   while (!text.empty()) {
     ssize_t n = ::write(fd, text.data(), text.size());
-    if (n < 0) {
-      if (errno == EINTR)
-        continue;
-      return fail(os_error_text(errno));
+    if (n > 0) {
+      text.remove_prefix(static_cast<std::size_t>(n));
+      continue;
     }
-    if (n == 0)
-      return fail("failed to write whole buffer");
-    text.remove_prefix(static_cast<std::size_t>(n));
+    if (n == 0) {
+      error = "failed to write whole buffer";
+      return Outcome::failed;
+    }
+    if (errno == EINTR)
+      continue;
+    if (errno != EAGAIN) {
+      error = os_error_text(errno);
+      return Outcome::failed;
+    }
+    int timeout = millis_until(deadline);
+    if (timeout == 0)
+      return Outcome::next;
+    pollfd writable{fd, POLLOUT, 0};
+    if (::poll(&writable, 1, timeout) < 0 && errno != EINTR) {
+      error = os_error_text(errno);
+      return Outcome::failed;
+    }
   }
-  return {};
+  return Outcome::copied;
 }
-
-enum class Outcome { copied, next, failed };
 
 Outcome run_program(const Program& program, std::string_view text, std::string& error) {
   int fds[2];
@@ -178,18 +223,26 @@ Outcome run_program(const Program& program, std::string_view text, std::string& 
   }
   Child child(pid);
   read_end.reset();
+  const auto deadline = Clock::now() + kRunBound;
 
-  if (auto written = write_all(write_end.get(), text); !written) {
-    // The program refused its input: it is killed and reaped on the way out.
-    error = written.error();
+  if (::fcntl(write_end.get(), F_SETFL, O_NONBLOCK) != 0) {
+    error = os_error_text(errno);
     return Outcome::failed;
+  }
+  // A program that refused its input, or hangs, is killed and reaped on the way out.
+  if (Outcome written = write_all(write_end.get(), text, deadline, error);
+      written != Outcome::copied) {
+    return written;
   }
   write_end.reset();
   int status = 0;
-  if (int e = child.wait(status); e != 0) {
+  bool ended = false;
+  if (int e = child.wait_until(deadline, status, ended); e != 0) {
     error = os_error_text(e);
     return Outcome::failed;
   }
+  if (!ended)
+    return Outcome::next;
   return WIFEXITED(status) && WEXITSTATUS(status) == 0 ? Outcome::copied : Outcome::next;
 }
 

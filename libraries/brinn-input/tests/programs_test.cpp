@@ -214,3 +214,28 @@ TEST(Programs, AProgramThatStopsReadingGivesTheBrokenPipeError) {
 }
 
 }  // namespace
+
+struct HangingCase {
+  const char* what;
+  std::string snippet;
+  std::string text;
+};
+
+TEST(Programs, AProgramThatHangsIsCutOffAndTheNextOneTried) {
+  const std::vector<HangingCase> cases = {
+      {"takes its text, never ends", "cat > \"$here/$me.in\"\nexec sleep 60", "short"},
+      {"never reads its input", "exec sleep 60", std::string(1u << 20, 'x')},
+  };
+  SavedVariable wayland("WAYLAND_DISPLAY");
+  ::unsetenv("WAYLAND_DISPLAY");
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    Programs programs;
+    programs.install("xclip", 0, c.snippet);
+    programs.install("xsel");
+    brinn::Result<void> result = brinn::copy_with_programs(c.text);
+    EXPECT_TRUE(result.ok()) << result.error();
+    EXPECT_EQ(programs.input("xsel"), std::optional<std::string>(c.text));
+    EXPECT_TRUE(no_child_left());
+  }
+}

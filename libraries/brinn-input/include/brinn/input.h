@@ -74,7 +74,9 @@ class ClipboardCache {
 Result<void> copy_text(ClipboardCache& cache, std::string_view text);
 
 // Only the external programs, chosen by WAYLAND_DISPLAY (set and not empty: wl-copy;
-// otherwise xclip, then xsel), each started through the search path.
+// otherwise xclip, then xsel), each started through the search path. A program
+// that neither takes the text nor ends within five seconds is killed and counts as
+// failed.
 Result<void> copy_with_programs(std::string_view text);
 
 // keep_clipboard_after_exit over a given cache.
