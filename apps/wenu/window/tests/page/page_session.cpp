@@ -14,6 +14,7 @@
 
 #include <cairo.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
@@ -174,6 +175,10 @@ Session::Session() {
   builder.manage(wenu_window::AppState{dirs_, brinn::Words::load("wenu", "en")});
   builder.invoke_handler([this](wenu_shell::Invoke& call) {
     calls_.push_back({call.command(), call.args().json});
+    if (std::find(failing_.begin(), failing_.end(), call.command()) != failing_.end()) {
+      call.reject("failing for the test");
+      return true;
+    }
     return wenu_window::dispatch_command(call);
   });
   auto context = wenu_shell::make_context(wenu_window::app_config(), wenu_page::assets(),
@@ -210,6 +215,7 @@ void Session::reset() {
   }
   prefer_dark(false);
   calls_.clear();
+  failing_.clear();
 }
 
 bool Session::open(const wenu_window::StartChoice& choice) {

@@ -45,8 +45,10 @@ class Session {
   // Lists these sources from `pactl list short sources`, with `default_name` as the
   // default source ("" for none).
   void set_sources(const std::vector<FakeSource>& sources, const std::string& default_name);
-  // Removes the settings file, the history database and every recorded call and
-  // engine reply override; the engine answers {"ok":true} again.
+  // Answers every later call of this command with an error, until reset().
+  void fail_command(std::string command) { failing_.push_back(std::move(command)); }
+  // Removes the settings file, the history database, every recorded call, failing
+  // command and engine reply override; the engine answers {"ok":true} again.
   void reset();
 
   // Closes an open window, then opens the program's window for this start choice
@@ -91,6 +93,7 @@ class Session {
   std::unique_ptr<wenu_test::TestEngine> engine_;
   std::unique_ptr<wenu_shell::App> app_;
   std::vector<Call> calls_;
+  std::vector<std::string> failing_;
 };
 
 // A history database as the engine writes it: the store's schema, plain INSERTs.

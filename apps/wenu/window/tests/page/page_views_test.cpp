@@ -411,6 +411,45 @@ TEST_F(PageTest, AFailedCopyShowsNoMark) {
   EXPECT_EQ(eval_json(s, "document.querySelector('.wenu-entry-meta span').textContent"), "Mail");
 }
 
+// Takes over the page's timers: each setTimeout is recorded in window.timers with its
+// delay and runs only when the test calls it; clearTimeout marks it dead.
+constexpr const char* kHoldTimers = R"(window.realSetTimeout = window.setTimeout.bind(window);
+  window.realClearTimeout = window.clearTimeout.bind(window);
+  window.timers = [];
+  window.setTimeout = (fn, ms) => { window.timers.push({fn, ms, live: true});
+    return 1000000 + window.timers.length - 1; };
+  window.clearTimeout = (id) => { const t = window.timers[id - 1000000];
+    if (t) t.live = false; else window.realClearTimeout(id); };
+  true)";
+
+TEST_F(PageTest, EachCopyClearsOnlyItsOwnMark) {
+  Session& s = session();
+  ASSERT_TRUE(write_history(s.history_path(),
+                            {{"first words", "Mail", 120}, {"second words", "Chat", 60}}));
+  ASSERT_TRUE(s.open_args({"--history"}));
+  ASSERT_TRUE(s.wait_for("document.querySelectorAll('.wenu-entry').length === 2"));
+  ASSERT_EQ(eval_json(s, kHoldTimers), true);
+  std::string steps = s.eval_async(R"(
+    const entries = () => document.querySelectorAll('.wenu-entry');
+    const marks = () => [...document.querySelectorAll('.wenu-entry-meta span:first-child')]
+      .map(m => m.textContent).join('|');
+    const until = async (f) => { while (!f()) await new Promise(r => window.realSetTimeout(r, 5)); };
+    const out = [];
+    entries()[1].click();
+    await until(() => marks() === 'Chat|COPIED');
+    entries()[0].click();
+    await until(() => marks() === 'COPIED|Mail');
+    out.push(window.timers.map(t => t.ms));
+    window.timers[0].fn();
+    out.push(marks());
+    window.timers[1].fn();
+    out.push(marks());
+    return out;)");
+  EXPECT_EQ(json::parse(steps),
+            json::array({json::array({1200, 1200}), "COPIED|Mail", "Chat|Mail"}))
+      << "the first copy's timer leaves the moved mark; the second clears it";
+}
+
 // ---- welcome view ----
 
 std::string status_line(const std::string& model, int percent, bool hotkey) {
@@ -471,6 +510,67 @@ TEST_F(PageTest, TheWelcomeViewPollsUntilBothChecksAreReady) {
   const std::size_t polls = s.count("welcome");
   s.pump(std::chrono::milliseconds(2500));  // more than two poll periods
   EXPECT_EQ(s.count("welcome"), polls) << "polling stops once both checks are ready";
+}
+
+TEST_F(PageTest, TheTryBoxTakesTheFocusWhenTheModelIsReady) {
+  struct Case {
+    std::string model;
+    bool focused;
+  };
+  const std::vector<Case> cases = {{"ready", true}, {"loading", false}, {"downloading", false}};
+  Session& s = session();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.model);
+    s.engine().set_reply_for("status", EngineReply::line(status_line(c.model, 30, true)));
+    ASSERT_TRUE(s.open_args({"--welcome"}));
+    ASSERT_TRUE(s.wait_for("document.querySelector('.wenu-try-box')"));
+    EXPECT_EQ(eval_json(s, "document.activeElement === document.querySelector('.wenu-try-box')"),
+              c.focused);
+  }
+}
+
+TEST_F(PageTest, EachWelcomeDrawingKeepsOneRepollTimer) {
+  Session& s = session();
+  s.engine().set_reply_for("status", EngineReply::line(status_line("downloading", 10, true)));
+  ASSERT_TRUE(s.open_args({"--welcome"}));
+  ASSERT_TRUE(s.wait_for("document.querySelector('.wenu-preset')"));
+  ASSERT_EQ(eval_json(s, kHoldTimers), true);
+  // The poll already under way draws once more and leaves its timer with the test.
+  ASSERT_TRUE(s.wait_for("window.timers.length === 1"));
+  const std::string timers = "window.timers.map(t => [t.ms, t.live])";
+  EXPECT_EQ(eval_json(s, timers), json::array({json::array({900, true})}));
+
+  // A preset's redraw cancels the pending timer and starts one of its own.
+  s.clear_calls();
+  EXPECT_EQ(eval_json(s, "document.querySelectorAll('.wenu-preset')[1].click(); true"), true);
+  ASSERT_TRUE(s.wait_for("window.timers.length === 2"));
+  EXPECT_EQ(eval_json(s, timers),
+            json::array({json::array({900, false}), json::array({900, true})}));
+  std::vector<std::string> order;
+  for (const Call& call : s.calls())
+    order.push_back(call.command);
+  EXPECT_EQ(order, (std::vector<std::string>{"act", "welcome"}));
+
+  // Once both checks are ready the drawing starts no timer.
+  s.engine().set_reply_for("status", EngineReply::line(status_line("ready", 100, true)));
+  EXPECT_EQ(eval_json(s, "window.timers[1].fn(); true"), true);
+  ASSERT_TRUE(
+      s.wait_for("document.querySelector('.wenu-check-detail').textContent === 'Ready, offline.'"));
+  EXPECT_EQ(eval_json(s, "window.timers.length"), 2);
+
+  // A failed poll ends the polling too.
+  s.engine().set_reply_for("status", EngineReply::line(status_line("downloading", 20, true)));
+  EXPECT_EQ(eval_json(s, "document.querySelectorAll('.wenu-preset')[0].click(); true"), true);
+  ASSERT_TRUE(s.wait_for("window.timers.length === 3"));
+  s.fail_command("welcome");
+  const std::size_t polls = s.count("welcome");
+  EXPECT_EQ(eval_json(s, "window.timers[2].fn(); true"), true);
+  ASSERT_TRUE(s.wait_for_calls(polls + 1, "welcome"));
+  s.pump(std::chrono::milliseconds(200));
+  EXPECT_EQ(eval_json(s, "window.timers.length"), 3);
+  EXPECT_EQ(eval_json(s, "document.querySelector('.wenu-check-detail').textContent"),
+            "Downloading voice model… (20%)")
+      << "the failed poll leaves the last drawing";
 }
 
 TEST_F(PageTest, APresetClickStoresTheShortcutAndRedraws) {
@@ -540,6 +640,63 @@ TEST_F(PageTest, LaterAndDoneFinishTheWelcomeAndCloseTheWindow) {
       s.pump(std::chrono::milliseconds(50));
     EXPECT_FALSE(s.window_open());
     EXPECT_TRUE(stored().welcomed);
+  }
+}
+
+// ---- failed commands ----
+
+TEST_F(PageTest, AFailedFirstDrawingLeavesThePageEmptyAndStillCallsReady) {
+  struct Case {
+    std::vector<std::string_view> args;
+    std::string failing;
+  };
+  const std::vector<Case> cases = {{{}, "settings"},
+                                   {{"--history"}, "settings"},
+                                   {{"--history"}, "history"},
+                                   {{"--welcome"}, "welcome"}};
+  Session& s = session();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.failing + (c.args.empty() ? "" : " " + std::string(c.args[0])));
+    s.reset();
+    s.fail_command(c.failing);
+    ASSERT_TRUE(s.open_args(c.args)) << "ready comes after a failed drawing";
+    s.pump(std::chrono::milliseconds(100));
+    EXPECT_EQ(eval_json(s, "document.getElementById('app').childNodes.length"), 0);
+    EXPECT_EQ(s.count("ready"), 1u);
+  }
+}
+
+TEST_F(PageTest, AFailedActIsFollowedByARedraw) {
+  struct Case {
+    std::vector<std::string_view> args;
+    std::string drawn;
+    std::string click;
+    std::string redraw;
+  };
+  const std::vector<Case> cases = {
+      {{}, row_by_title("Mute sounds"), click_row("Mute sounds"), "settings"},
+      {{"--welcome"},
+       "document.querySelector('.wenu-preset')",
+       "document.querySelectorAll('.wenu-preset')[2].click(); true",
+       "welcome"},
+  };
+  Session& s = session();
+  s.engine().set_reply_for("status", EngineReply::line(status_line("ready", 100, true)));
+  s.fail_command("act");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.redraw);
+    ASSERT_TRUE(s.open_args(c.args));
+    ASSERT_TRUE(s.wait_for(c.drawn));
+    ASSERT_EQ(eval_json(s, "window.before = document.getElementById('app').firstChild; true"),
+              true);
+    s.clear_calls();
+    EXPECT_EQ(eval_json(s, c.click), true);
+    ASSERT_TRUE(s.wait_for("document.getElementById('app').firstChild !== window.before"));
+    std::vector<std::string> order;
+    for (const Call& call : s.calls())
+      order.push_back(call.command);
+    EXPECT_EQ(order, (std::vector<std::string>{"act", c.redraw}));
+    EXPECT_FALSE(std::filesystem::exists(s.settings_path()));
   }
 }
 
