@@ -1,7 +1,4 @@
-#include <sqlite3.h>
 #include <wenu/history.h>
-
-#include "statement_use.h"
 
 namespace wenu {
 namespace {
@@ -81,22 +78,14 @@ brinn::Result<std::unordered_map<std::int64_t, HistoryEntry>> HistoryReader::ent
     return brinn::fail("no connection");
   by_id.reserve(ids.size());
   std::lock_guard held(inner_->lock);
-  sqlite3* db = inner_->conn.handle.get();
-  auto statement = cached_statement(inner_->conn, select_by_ids_sql(ids.size(), ""));
-  if (!statement)
-    return brinn::fail(statement.error());
-  sqlite3_stmt* s = *statement;
-  detail::StatementUse use(s);
-  if (!use.bind(id_params(ids)))
-    return brinn::fail(last_error_text(db));
-  int rc = sqlite3_step(s);
-  for (; rc == SQLITE_ROW; rc = sqlite3_step(s)) {
-    HistoryEntry entry = HistoryEntry::from_row(read_row(s));
-    const std::int64_t id = entry.id;
-    by_id.insert_or_assign(id, std::move(entry));
-  }
-  if (rc != SQLITE_DONE)
-    return brinn::fail(last_error_text(db));
+  auto done = query_entries(inner_->conn, select_by_ids_sql(ids.size(), ""), id_params(ids),
+                            [&by_id](const EntryRow& row) {
+                              HistoryEntry entry = HistoryEntry::from_row(row);
+                              const std::int64_t id = entry.id;
+                              by_id.insert_or_assign(id, std::move(entry));
+                            });
+  if (!done)
+    return brinn::fail(done.error());
   return by_id;
 }
 

@@ -101,6 +101,7 @@ TEST_F(Search, FindsRowsHoldingEveryWord) {
       {"\u65E5\u672C c\\d", {10}},
       // A wildcard or backslash that shares its cluster with a mark keeps its meaning.
       {"\u65E5\u672C x%\u0301", {12}},
+      {"\u65E5\u672C y_\u0301", {12}},
       {"\u65E5\u672C q\\\u0301", {22}},
       // The index sees wildcards as plain characters inside the phrase.
       {"100%", {21, 7, 6}},
