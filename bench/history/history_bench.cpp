@@ -166,8 +166,9 @@ struct Query {
   std::vector<std::string> params;
 };
 
-// One history keystroke as the page makes it.
-std::size_t keystroke(const fs::path& path, const std::string& typed) {
+// One history keystroke as the page makes it. `pages_read`, when given, gets the
+// number of pages the fresh reader had to fetch from the file (its cache misses).
+std::size_t keystroke(const fs::path& path, const std::string& typed, int* pages_read = nullptr) {
   wenu::History history(path);
   auto reader = history.reader();
   if (!reader.ok() || !reader->has_value())
@@ -177,36 +178,48 @@ std::size_t keystroke(const fs::path& path, const std::string& typed) {
   ids.resize(std::min<std::size_t>(ids.size(), 100));
   if ((*reader)->entries(ids).size() != ids.size())
     std::exit(1);
+  if (pages_read) {
+    int high = 0;
+    sqlite3_db_status((*reader)->connection().handle.get(), SQLITE_DBSTATUS_CACHE_MISS, pages_read,
+                      &high, 0);
+  }
   return found;
 }
 
 void measure(const fs::path& path, const Query& q, int rounds, double open_ms) {
   std::size_t found = 0;
-  const double typed = best_ms(rounds, [&] { found = keystroke(path, q.typed); });
+  int pages_read = 0;
+  keystroke(path, q.typed, &pages_read);
 
   BareQueries bare(path, q.sql, q.params);
   bare.rows(bare.ids());  // warm
   std::size_t bare_found = 0;
   const double bare_search = best_ms(rounds, [&] { bare_found = bare.ids().size(); });
   const double bare_both = best_ms(rounds, [&] { bare.rows(bare.ids()); });
+  // The keystroke and the same two queries on a connection opened for them (its page
+  // cache starts cold, as every keystroke's reader does), taken in turns so that both
+  // see the same load on the machine.
+  double typed = 1e300;
+  double bare_cold = 1e300;
+  for (int k = 0; k < rounds; ++k) {
+    typed = std::min(typed, best_ms(1, [&] { found = keystroke(path, q.typed); }));
+    bare_cold = std::min(bare_cold, best_ms(1, [&] {
+                           BareQueries cold(path, q.sql, q.params);
+                           cold.rows(cold.ids());
+                         }));
+  }
   if (bare_found != found) {
     std::fprintf(stderr, "mismatch: %zu against %zu\n", found, bare_found);
     std::exit(1);
   }
-  // The same two queries on a connection opened for them: its page cache starts cold,
-  // as every keystroke's reader does.
-  const double bare_cold = best_ms(rounds, [&] {
-    BareQueries cold(path, q.sql, q.params);
-    cold.rows(cold.ids());
-  });
   std::printf(
       "    %-4s %6zu hits: keystroke %8.3f ms | bare, warm: search %8.3f ms, with entries"
       " %8.3f ms | bare, fresh connection: %8.3f ms\n",
       q.label, found, typed, bare_search, bare_both, bare_cold);
   std::printf(
       "                      keystroke / (warm bare + open) %.2f,"
-      " keystroke / (fresh bare + open) %.2f\n",
-      typed / (bare_both + open_ms), typed / (bare_cold + open_ms));
+      " keystroke / (fresh bare + open) %.2f; pages a fresh reader reads: %d\n",
+      typed / (bare_both + open_ms), typed / (bare_cold + open_ms), pages_read);
 }
 
 void run_setting(const fs::path& path, const std::vector<Query>& queries, bool large) {
