@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <ctime>
 #include <vector>
@@ -135,27 +136,40 @@ brinn::Result<void> keep_unreadable(const std::string& dir, const std::string& t
   if (old) {
     if (old->empty() || parse_settings(*old))
       return {};
-    return create_kept(dir, [&](const std::string& name) {
-      UniqueFd fd(::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600));
+    UniqueFd fd;
+    std::string kept;
+    auto open_new = [&](const std::string& name) {
+      fd = UniqueFd(::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600));
       if (!fd)
         return errno;
-      brinn::Result<void> wrote = write_all(fd.get(), *old);
-      if (wrote)
-        wrote = fsync_fd(fd.get());
-      if (wrote)
-        return 0;
+      kept = name;
+      return 0;
+    };
+    if (auto made = create_kept(dir, open_new); !made)
+      return made;
+    brinn::Result<void> wrote = write_all(fd.get(), *old);
+    if (wrote)
+      wrote = fsync_fd(fd.get());
+    if (!wrote) {
       fd.reset();
-      ::unlink(name.c_str());
-      return EIO;
-    });
+      ::unlink(kept.c_str());
+    }
+    return wrote;
   }
   // Missing, or not a regular file (a FIFO, a device): nothing to keep. A directory: the
   // rename fails and replaces nothing.
   if (error == ENOENT || error == EISDIR || error == ENOTDIR || error == EINVAL)
     return {};
-  // Present but not readable by us: keep it by a second name instead of a copy.
+  // Present but not readable by us: keep it by a second name instead of a copy. A file of
+  // another user may not be hard-linked; then it is moved aside, never over a kept file.
   return create_kept(dir, [&](const std::string& name) {
-    return ::link(target.c_str(), name.c_str()) == 0 ? 0 : errno;
+    if (::link(target.c_str(), name.c_str()) == 0)
+      return 0;
+    if (errno != EPERM)
+      return errno;
+    return ::renameat2(AT_FDCWD, target.c_str(), AT_FDCWD, name.c_str(), RENAME_NOREPLACE) == 0
+               ? 0
+               : errno;
   });
 }
 

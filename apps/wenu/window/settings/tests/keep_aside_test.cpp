@@ -4,6 +4,8 @@
 
 #include <dirent.h>
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -119,6 +121,30 @@ TEST(KeepAside, NeverReplacesAnEarlierKeptFile) {
   EXPECT_EQ(std::count(contents.begin(), contents.end(), "second {"), 1);
 }
 
+// When the copy cannot be written, the save fails with the copy's own error, leaves no partial
+// copy and does not replace the unreadable file. A file size limit makes the copy fail.
+TEST(KeepAside, AFailedCopyStopsTheSave) {
+  wenu_test::TempDir tmp;
+  const std::string old_text = "not settings " + std::string(4000, 'x');
+  std::ofstream(tmp / "settings.json") << old_text;
+  pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    ::signal(SIGXFSZ, SIG_IGN);
+    rlimit limit{1000, 1000};
+    if (::setrlimit(RLIMIT_FSIZE, &limit) != 0)
+      ::_exit(3);
+    brinn::Result<void> saved = save_settings(Settings::defaults(), tmp.path());
+    ::_exit(!saved.ok() && saved.error() == "File too large (os error 27)" ? 0 : 4);
+  }
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+  EXPECT_EQ(slurp(tmp / "settings.json"), old_text);
+  EXPECT_TRUE(kept_files(tmp.path()).empty());
+}
+
 // What is not a regular file holds nothing to keep, and the save replaces it.
 TEST(KeepAside, ReplacesAFifoOrDeviceLink) {
   for (std::string kind : {"fifo", "device link"}) {
@@ -139,41 +165,53 @@ TEST(KeepAside, ReplacesAFifoOrDeviceLink) {
   }
 }
 
-// A file the saving user may not read is kept by a second name, not lost. Root reads
-// everything, so then the save runs in a child process as another user.
+// A file the saving user may not read is kept by a second name, not lost, also when another
+// user owns it (then no hard link to it may be made). Root reads everything, so then the save
+// runs in a child process as another user.
 TEST(KeepAside, KeepsAFileThatCannotBeOpened) {
-  wenu_test::TempDir tmp;
-  std::string config = tmp / "config";
-  ASSERT_EQ(::mkdir(config.c_str(), 0700), 0);
-  std::ofstream(config + "/settings.json") << R"({"muted": true})";
-  ASSERT_EQ(::chmod((config + "/settings.json").c_str(), 0), 0);
+  struct OwnerCase {
+    const char* name;
+    bool owned_by_saver;
+  };
+  for (OwnerCase c : {OwnerCase{"owned by the saver", true}, OwnerCase{"owned by root", false}}) {
+    SCOPED_TRACE(c.name);
+    uid_t user = ::geteuid();
+    if (!c.owned_by_saver && user != 0)
+      GTEST_SKIP() << "needs root to give the file to another user";
+    wenu_test::TempDir tmp;
+    std::string config = tmp / "config";
+    ASSERT_EQ(::mkdir(config.c_str(), 0700), 0);
+    std::ofstream(config + "/settings.json") << R"({"muted": true})";
+    ASSERT_EQ(::chmod((config + "/settings.json").c_str(), 0), 0);
 
-  uid_t user = ::geteuid();
-  if (user == 0) {
-    user = 65534;
-    ASSERT_EQ(::chmod(tmp.path().c_str(), 0755), 0);
-    ASSERT_EQ(::chown(config.c_str(), user, user), 0);
-    ASSERT_EQ(::chown((config + "/settings.json").c_str(), user, user), 0);
-  }
-  pid_t child = ::fork();
-  ASSERT_GE(child, 0);
-  if (child == 0) {
-    if (::geteuid() == 0 && (::setgid(user) != 0 || ::setuid(user) != 0))
-      ::_exit(3);
-    if (load_settings(config) != Settings::defaults())
-      ::_exit(4);
-    ::_exit(save_settings(Settings::defaults(), config).ok() ? 0 : 5);
-  }
-  int status = 0;
-  ASSERT_EQ(::waitpid(child, &status, 0), child);
-  ASSERT_TRUE(WIFEXITED(status));
-  ASSERT_EQ(WEXITSTATUS(status), 0);
+    if (user == 0) {
+      user = 65534;
+      ASSERT_EQ(::chmod(tmp.path().c_str(), 0755), 0);
+      ASSERT_EQ(::chown(config.c_str(), user, user), 0);
+      if (c.owned_by_saver) {
+        ASSERT_EQ(::chown((config + "/settings.json").c_str(), user, user), 0);
+      }
+    }
+    pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      if (::geteuid() == 0 && (::setgid(user) != 0 || ::setuid(user) != 0))
+        ::_exit(3);
+      if (load_settings(config) != Settings::defaults())
+        ::_exit(4);
+      ::_exit(save_settings(Settings::defaults(), config).ok() ? 0 : 5);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    ASSERT_EQ(WEXITSTATUS(status), 0);
 
-  std::vector<std::string> kept = kept_files(config);
-  ASSERT_EQ(kept.size(), 1u);
-  ::chmod((config + "/" + kept[0]).c_str(), 0600);
-  EXPECT_EQ(slurp(config + "/" + kept[0]), R"({"muted": true})");
-  EXPECT_EQ(load_settings(config), Settings::defaults());
+    std::vector<std::string> kept = kept_files(config);
+    ASSERT_EQ(kept.size(), 1u);
+    ::chmod((config + "/" + kept[0]).c_str(), 0600);
+    EXPECT_EQ(slurp(config + "/" + kept[0]), R"({"muted": true})");
+    EXPECT_EQ(load_settings(config), Settings::defaults());
+  }
 }
 
 }  // namespace
