@@ -9,7 +9,7 @@
 
 #include <array>
 #include <cerrno>
-#include <new>
+#include <exception>
 
 namespace wenu_window {
 namespace {
@@ -165,7 +165,7 @@ std::optional<std::string> read_whole_file(const std::string& path, int* error) 
         break;
       text.append(buf, static_cast<std::size_t>(n));
     }
-  } catch (const std::bad_alloc&) {
+  } catch (const std::exception&) {  // bad_alloc, or length_error past max_size()
     *error = ENOMEM;
     return std::nullopt;
   }

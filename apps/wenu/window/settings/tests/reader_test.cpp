@@ -2,8 +2,10 @@
 #include "settings/settings.h"
 #include "tests/support/test_engine.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <fstream>
 #include <functional>
@@ -312,6 +314,26 @@ TEST(LoadSettings, FallsBackToDefaultsAndOnlyReads) {
   }
   struct stat st {};
   EXPECT_NE(::stat((tmp / "missing").c_str(), &st), 0) << "load created a directory";
+}
+
+// A sparse file claiming more bytes than a text can hold (tmpfs allows exabytes) reads as
+// "no memory for the contents": the defaults, not an abort.
+TEST(LoadSettings, FileLargerThanAnyTextGivesDefaults) {
+  char dir[] = "/dev/shm/wenu-test-XXXXXX";
+  if (!::mkdtemp(dir))
+    GTEST_SKIP() << "no /dev/shm";
+  std::string file = std::string(dir) + "/settings.json";
+  int fd = ::open(file.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600);
+  bool sized = fd >= 0 && ::ftruncate(fd, off_t{5} << 60) == 0;
+  if (fd >= 0)
+    ::close(fd);
+  if (sized) {
+    EXPECT_EQ(load_settings(dir), Settings::defaults());
+  }
+  ::unlink(file.c_str());
+  ::rmdir(dir);
+  if (!sized)
+    GTEST_SKIP() << "this file system takes no 5 EiB sparse file";
 }
 
 }  // namespace

@@ -8,8 +8,10 @@
 
 #include <algorithm>
 #include <fstream>
+#include <functional>
 #include <sstream>
 #include <string>
+#include <vector>
 
 namespace wenu_window {
 namespace {
@@ -154,6 +156,42 @@ TEST(SaveSettings, RoundTrips) {
     std::string first = slurp(tmp / "settings.json");
     ASSERT_TRUE(save_settings(load_settings(tmp.path()), tmp.path()).ok());
     EXPECT_EQ(slurp(tmp / "settings.json"), first);
+  }
+}
+
+// A command loads, changes one field and saves: what it did not change stays as the file had it,
+// values the window never writes included.
+TEST(SaveSettings, KeepsWhatTheChangeDidNotTouch) {
+  struct KeepCase {
+    const char* name;
+    std::string file;
+    std::function<void(Settings&)> change;
+    std::string fragment;  // in the text written after the change
+  };
+  std::vector<KeepCase> cases = {
+      {"unknown pill", R"({"pill": "left"})", [](Settings& s) { s.muted = true; },
+       "\n  \"pill\": \"left\",\n"},
+      {"fn shortcut", R"({"shortcut": {"kind": "fn", "key_code": 63, "modifiers": 8}})",
+       [](Settings& s) { s.muted = true; },
+       "\n    \"kind\": \"fn\",\n    \"key_code\": 63,\n    \"modifiers\": 8\n"},
+      {"mode null", R"({"shortcut_mode": null})", [](Settings& s) { s.submits = true; },
+       "\n  \"shortcut_mode\": null,\n"},
+      {"lists in order with repeats",
+       R"({"words": ["b", "a", "b"], "heard": [["x", "y"], ["x", "y"]]})",
+       [](Settings& s) { s.pill = "top"; },
+       "\n  \"words\": [\n    \"b\",\n    \"a\",\n    \"b\"\n  ],\n"},
+  };
+  for (const KeepCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    wenu_test::TempDir tmp;
+    std::ofstream(tmp / "settings.json") << c.file;
+    Settings before = load_settings(tmp.path());
+    ASSERT_NE(before, Settings::defaults());
+    Settings changed = before;
+    c.change(changed);
+    ASSERT_TRUE(save_settings(changed, tmp.path()).ok());
+    EXPECT_NE(slurp(tmp / "settings.json").find(c.fragment), std::string::npos);
+    EXPECT_EQ(load_settings(tmp.path()), changed);
   }
 }
 
