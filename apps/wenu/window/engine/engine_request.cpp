@@ -1,6 +1,8 @@
 // One request to the engine over its Unix socket, bounded in time and reply length.
 #include "engine/engine_link.h"
 
+#include "settings/file_io.h"
+
 #include <sys/socket.h>
 #include <sys/time.h>
 #include <sys/un.h>
@@ -10,29 +12,11 @@
 #include <chrono>
 #include <cstddef>
 #include <cstring>
-#include <utility>
 
 namespace wenu_window {
 namespace {
 
 using Clock = std::chrono::steady_clock;
-
-class Socket {
- public:
-  explicit Socket(int fd) : fd_(fd) {}
-  Socket(const Socket&) = delete;
-  Socket& operator=(const Socket&) = delete;
-  ~Socket() { close(); }
-  int get() const { return fd_; }
-  explicit operator bool() const { return fd_ >= 0; }
-  void close() {
-    if (fd_ >= 0)
-      ::close(std::exchange(fd_, -1));
-  }
-
- private:
-  int fd_;
-};
 
 // Sets the send and receive timeouts to what is left before the deadline; false once it passed.
 bool bound_by(int fd, Clock::time_point deadline) {
@@ -92,12 +76,9 @@ std::optional<std::string> exchange(int fd, const std::string& request,
 
 std::optional<Response> engine_request(std::string_view runtime_dir, EngineCommand command) {
   const auto deadline = Clock::now() + std::chrono::milliseconds(kRequestMillis);
-  std::string path(runtime_dir);
-  if (!path.empty() && path.back() != '/')
-    path += '/';
-  path += "wenu.sock";
+  const std::string path = settings_path(runtime_dir, "wenu.sock");
 
-  Socket sock(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0));
+  UniqueFd sock(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0));
   if (!sock)
     return std::nullopt;
 
@@ -118,7 +99,7 @@ std::optional<Response> engine_request(std::string_view runtime_dir, EngineComma
   }
 
   std::optional<std::string> line = exchange(sock.get(), engine_request_line(command), deadline);
-  sock.close();
+  sock.reset();
   if (!line || !valid_utf8(*line))
     return std::nullopt;
   return parse_response(*line);

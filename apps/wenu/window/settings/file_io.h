@@ -1,4 +1,4 @@
-// Internal to the settings store: an owned file descriptor and file helpers.
+// Internal to the settings store and the engine link: an owned file descriptor and file helpers.
 #pragma once
 
 #include <unistd.h>
