@@ -65,6 +65,8 @@ std::string to_json(JSCValue* value) {
 
 // Script messages reach this side as plain objects: an ArrayBuffer or typed array
 // arrives as {} or {"0": ...}. The page-side wrapper marks such arguments first.
+// A message that cannot be copied (a function, a symbol) never reaches this side and
+// its promise would never settle: the wrapper rejects it instead.
 const char* bridge_user_script() {
   return "(() => {"
          "  const handler = window.webkit && window.webkit.messageHandlers &&"
@@ -72,11 +74,20 @@ const char* bridge_user_script() {
          "  if (!handler) return;"
          "  const post = handler.postMessage.bind(handler);"
          "  const isBytes = (v) => v instanceof ArrayBuffer || ArrayBuffer.isView(v);"
+         "  const send = (message) => {"
+         "    if (message && typeof message === 'object' && isBytes(message.args))"
+         "      return post({command: message.command, args: null, bytes: true});"
+         "    try { structuredClone(message); } catch (e) {"
+         "      const command = message && typeof message === 'object' ? message.command : null;"
+         "      return Promise.reject(new Error(typeof command === 'string' && command"
+         "        ? 'command ' + command + ' cannot be sent: its message holds a value that'"
+         "          + ' cannot be copied'"
+         "        : 'the message names no command'));"
+         "    }"
+         "    return post(message);"
+         "  };"
          "  Object.defineProperty(handler, 'postMessage', {"
-         "    value: (message) => (message && typeof message === 'object' && isBytes(message.args))"
-         "      ? post({command: message.command, args: null, bytes: true})"
-         "      : post(message),"
-         "    writable: false, configurable: false });"
+         "    value: send, writable: false, configurable: false });"
          "})();";
 }
 

@@ -145,6 +145,12 @@ TEST_F(Bridge, AnswersEveryCallOnce) {
       {"'echo_text'", "err:the message names no command"},
       {"{args: {}}", "err:the message names no command"},
       {"{command: 7, args: {}}", "err:the message names no command"},
+      // Values that cannot be copied to the program still settle the call.
+      {"{command: 'echo_int', args: {id: 1, f: () => 1}}",
+       "err:command echo_int cannot be sent: its message holds a value that cannot be copied"},
+      {"{command: 'echo_int', args: {id: Symbol('s')}}",
+       "err:command echo_int cannot be sent: its message holds a value that cannot be copied"},
+      {"() => 1", "err:the message names no command"},
   };
   for (const Case& c : cases)
     EXPECT_EQ(post(view(), c.message), c.expected) << c.message;
