@@ -129,6 +129,9 @@ gboolean ShellWindow::script_message_cb(WebKitUserContentManager*, JSCValue* val
 void ShellWindow::destroy() {
   if (!closed_ && window_)
     gtk_widget_destroy(window_.get());
+  // Also when the build failed before the destroy handler was connected: the label
+  // is free again and no request reaches the half-built window.
+  closed_ = true;
 }
 
 brinn::Result<void> ShellWindow::check_open() const {

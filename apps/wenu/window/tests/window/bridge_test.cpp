@@ -1,6 +1,7 @@
 // The shell's script bridge, asset origin and navigation guard, on small pages of
 // the test's own served by the shell.
 #include "harness.h"
+#include "shell/app_impl.h"
 
 #include <gtest/gtest.h>
 
@@ -84,6 +85,28 @@ bool handler(wenu_shell::Invoke& call) {
     return true;
   }
   return false;
+}
+
+TEST(AppOrigin, OnlyTheApplicationsOwnHost) {
+  struct Case {
+    const char* uri;
+    bool expected;
+  };
+  const Case cases[] = {
+      {"wenu://localhost/settings.html?view=history", true},
+      {"wenu://localhost/", true},
+      {"wenu://localhost", false},
+      {"wenu://localhost:8080/settings.html", false},
+      {"wenu://localhost.example/settings.html", false},
+      {"wenu://user@localhost/settings.html", false},
+      {"wenu://other/settings.html", false},
+      {"https://localhost/settings.html", false},
+      {"about:blank", false},
+      {"", false},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(wenu_shell::on_app_origin(c.uri), c.expected) << c.uri;
+  EXPECT_FALSE(wenu_shell::on_app_origin(nullptr));
 }
 
 class Bridge : public ::testing::Test {
