@@ -700,6 +700,126 @@ TEST_F(PageTest, AFailedActIsFollowedByARedraw) {
   }
 }
 
+TEST_F(PageTest, TheTokensFollowTheDesktopSchemeAndTheThemeAttribute) {
+  const std::vector<std::string> names = {
+      "bg", "menu", "text", "detail", "disabled", "separator", "accent", "on-accent", "row-height"};
+  const std::vector<std::string> light = {"#f5f4f7",   "#f6f6f8eb", "#1d1d1f", "#6e6e73", "#b0b0b5",
+                                          "#0000001a", "#2f7cf6",   "#fff",    "22px"};
+  const std::vector<std::string> dark = {"#1c1b1f",   "#28282ceb", "#f5f5f7", "#98989d", "#5e5e63",
+                                         "#ffffff1f", "#2f7cf6",   "#fff",    "22px"};
+  struct Case {
+    bool prefer_dark;
+    std::string theme;  // the root's data-theme, "" for none
+    const std::vector<std::string>* want;
+    std::string scheme;
+  };
+  const std::vector<Case> cases = {{false, "", &light, "light"},
+                                   {true, "", &dark, "dark"},
+                                   {true, "light", &light, "light"},
+                                   {false, "dark", &dark, "dark"}};
+  Session& s = session();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.prefer_dark ? "dark" : "light") + " desktop, theme " + c.theme);
+    s.prefer_dark(c.prefer_dark);
+    ASSERT_TRUE(s.open_args({}));
+    const std::string bg = c.prefer_dark ? "rgb(28, 27, 31)" : "rgb(245, 244, 247)";
+    ASSERT_TRUE(s.wait_for("getComputedStyle(document.body).backgroundColor === '" + bg + "'"));
+    if (!c.theme.empty()) {
+      ASSERT_EQ(
+          eval_json(s, "document.documentElement.dataset.theme = " + js_string(c.theme) + "; true"),
+          true);
+    }
+    json got = json::array();
+    for (const std::string& name : names) {
+      got.push_back(eval_json(s,
+                              "getComputedStyle(document.documentElement).getPropertyValue("
+                              "'--brinn-" +
+                                  name + "').trim()"));
+    }
+    EXPECT_EQ(got, json(*c.want));
+    EXPECT_EQ(eval_json(s, "getComputedStyle(document.documentElement).colorScheme"), c.scheme);
+  }
+  s.prefer_dark(false);
+}
+
+TEST_F(PageTest, TheComponentsTakeTheirLook) {
+  struct Look {
+    std::string selector;
+    std::string property;
+    std::string value;
+  };
+  struct Case {
+    std::vector<std::string_view> args;
+    std::string drawn;
+    std::vector<Look> looks;
+  };
+  const std::vector<Case> cases = {
+      {{},
+       ".brinn-row",
+       {{".wenu-tabs", "padding", "10px 12px 8px"},
+        {".wenu-tabs", "border-bottom-width", "1px"},
+        {".wenu-tab", "font-weight", "600"},
+        {".wenu-tab", "border-radius", "6px"},
+        {".wenu-tab[aria-selected='true']", "background-color", "rgb(47, 124, 246)"},
+        {".wenu-body", "overflow-y", "auto"},
+        {".wenu-body .brinn-menu", "border-top-width", "0px"},
+        {".wenu-body .brinn-menu", "box-shadow", "none"},
+        {".wenu-body .brinn-menu", "min-width", "0px"},
+        {".brinn-row", "height", "22px"},
+        {".brinn-row", "padding", "0px 14px 0px 16px"},
+        {".brinn-row", "margin", "0px 5px"},
+        {".brinn-row-check", "width", "0px"},
+        {".brinn-row-check", "left", "-11px"},
+        {".brinn-row-title", "text-overflow", "ellipsis"},
+        {".brinn-row-detail", "margin-left", "24px"},
+        {".brinn-separator", "margin", "5px 14px"},
+        {".brinn-separator", "height", "1px"}}},
+      {{"--history"},
+       ".wenu-entry",
+       {{".wenu-search", "border-radius", "6px"},
+        {".wenu-search", "padding", "6px 10px"},
+        {".wenu-search-wrap", "padding", "4px 12px 8px"},
+        {".wenu-history", "row-gap", "6px"},
+        {".wenu-entry", "cursor", "pointer"},
+        {".wenu-entry", "border-radius", "8px"},
+        {".wenu-entry", "text-align", "left"},
+        {".wenu-entry-text", "white-space", "pre-wrap"},
+        {".wenu-entry-meta", "font-size", "11px"},
+        {".wenu-entry-meta", "justify-content", "space-between"}}},
+      {{"--welcome"},
+       ".wenu-preset",
+       {{".wenu-welcome", "padding", "22px 24px 18px"},
+        {".wenu-welcome-badge", "width", "56px"},
+        {".wenu-welcome-badge", "border-radius", "16px"},
+        {".wenu-welcome-badge", "font-weight", "900"},
+        {".wenu-welcome-title", "font-size", "20px"},
+        {".wenu-welcome-sub", "max-width", "380px"},
+        {".wenu-welcome-card", "border-radius", "12px"},
+        {".wenu-dot", "width", "20px"},
+        {".wenu-dot.pending", "color", "rgb(255, 111, 174)"},
+        {".wenu-progress-track", "height", "6px"},
+        {".wenu-preset.active", "border-top-color", "rgb(255, 111, 174)"},
+        {".wenu-try-box", "resize", "none"},
+        {".wenu-try-box", "border-radius", "10px"},
+        {".wenu-welcome-footer", "justify-content", "flex-end"},
+        {".wenu-primary", "font-weight", "700"},
+        {".wenu-secondary", "padding", "8px 18px"}}},
+  };
+  Session& s = session();
+  s.engine().set_reply_for("status", EngineReply::line(status_line("downloading", 40, true)));
+  ASSERT_TRUE(write_history(s.history_path(), {{"words", "Mail", 60}}));
+  for (const Case& c : cases) {
+    ASSERT_TRUE(s.open_args(c.args));
+    ASSERT_TRUE(s.wait_for("document.querySelector('" + c.drawn + "')"));
+    for (const Look& look : c.looks) {
+      SCOPED_TRACE(look.selector + " " + look.property);
+      EXPECT_EQ(eval_json(s, "getComputedStyle(document.querySelector(" + js_string(look.selector) +
+                                 ")).getPropertyValue(" + js_string(look.property) + ")"),
+                look.value);
+    }
+  }
+}
+
 // ---- screenshots ----
 
 TEST_F(PageTest, ScreenshotsOfTheThreeViewsInLightAndDark) {
