@@ -105,6 +105,18 @@ TEST(Dispatch, AFailedFetchIsAnsweredWithTheShellsText) {
   }
 }
 
+TEST(Dispatch, ReadyNeedsOnlyTheCallingWindow) {
+  CommandEnv env;
+  std::vector<std::string> events;
+  Answer answer =
+      env.call("ready", "{}", nullptr, std::make_shared<RecordingWindow>(&events), &events);
+  EXPECT_TRUE(answer.handled);
+  EXPECT_TRUE(answer.ok) << answer.payload;
+  EXPECT_EQ(answer.payload, "null");
+  ASSERT_FALSE(events.empty());
+  EXPECT_EQ(events.back(), "answer");
+}
+
 TEST(FinishWelcome, SavesReloadsAndClosesAfterTheAnswer) {
   for (bool welcomed : {false, true}) {
     SCOPED_TRACE(welcomed);

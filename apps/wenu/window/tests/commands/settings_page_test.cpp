@@ -306,8 +306,9 @@ TEST(SettingsPage, OneRowPerMicrophoneDefaultFirst) {
       "bluez_input.AA:BB\n");
   json page = settings_of(env);
   ASSERT_EQ(page["lines"].size(), 33u);
-  EXPECT_EQ(line(page, 28)["title"], "AA:BB");
-  EXPECT_EQ(line(page, 28)["action"], "mic:bluez_input.AA:BB");
+  EXPECT_EQ(line(page, 28).dump(),
+            "{\"kind\":\"row\",\"title\":\"AA:BB\",\"detail\":null,\"enabled\":true,"
+            "\"checked\":false,\"action\":\"mic:bluez_input.AA:BB\"}");
   EXPECT_EQ(line(page, 29)["title"], "analog stereo");
   EXPECT_EQ(line(page, 29)["action"], "mic:alsa_input.pci-0000_00_1f.3.analog-stereo");
   EXPECT_EQ(line(page, 30).dump(), "{\"kind\":\"separator\"}");
