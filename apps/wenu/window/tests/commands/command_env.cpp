@@ -46,23 +46,6 @@ std::string quoted(const std::string& text) {
 
 }  // namespace
 
-void write_script(const std::string& path, const std::string& body) {
-  {
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out << "#!/bin/sh\n" << body;
-  }
-  ::chmod(path.c_str(), 0755);
-}
-
-std::optional<std::string> read_file(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in)
-    return std::nullopt;
-  std::ostringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
-
 bool wait_for_file(const std::string& path) {
   for (int i = 0; i < 1000; ++i) {
     if (::access(path.c_str(), F_OK) == 0)

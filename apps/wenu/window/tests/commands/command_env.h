@@ -7,6 +7,7 @@
 #include "settings/settings.h"
 #include "shell/invoke.h"
 #include "tests/support/test_engine.h"
+#include "tests/support/test_files.h"
 
 #include <cstdint>
 #include <map>
@@ -122,9 +123,6 @@ class CommandEnv {
   void set_env(const std::string& name, const std::string& value);
 };
 
-// Writes an executable shell script.
-void write_script(const std::string& path, const std::string& body);
-std::optional<std::string> read_file(const std::string& path);
 // Waits (bounded, 10 s) until `path` exists; the file is written with a rename.
 bool wait_for_file(const std::string& path);
 // True when this process has no child left to reap (running or zombie).

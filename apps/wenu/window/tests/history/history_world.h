@@ -3,6 +3,8 @@
 // through dispatch_command, stand-in programs and child processes.
 #pragma once
 
+#include "tests/support/test_files.h"
+
 #include "main/app_state.h"
 
 #include <cstdint>
@@ -16,6 +18,9 @@ class TempDir;
 }
 
 namespace history_test {
+
+using wenu_test::read_file;
+using wenu_test::write_script;
 
 struct Answer {
   bool handled = false;
@@ -75,8 +80,6 @@ class HistoryWorld {
 
 // Seconds since the epoch, now.
 double now_seconds();
-void write_script(const std::string& path, const std::string& body);
-std::optional<std::string> read_file(const std::string& path);
 bool exists(const std::string& path);
 
 // Sets a variable for the scope and puts the old value back afterwards.
