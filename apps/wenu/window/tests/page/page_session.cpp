@@ -62,11 +62,8 @@ std::string value_json(JSCValue* value) {
   return text;
 }
 
-void eval_done(GObject* source, GAsyncResult* result, gpointer data) {
-  auto* eval = static_cast<Eval*>(data);
-  GError* error = nullptr;
-  JSCValue* value =
-      webkit_web_view_evaluate_javascript_finish(WEBKIT_WEB_VIEW(source), result, &error);
+// Stores what a finished script evaluation gave: its value as JSON, or its error.
+void store_result(Eval* eval, JSCValue* value, GError* error) {
   if (error) {
     eval->result = std::string("error: ") + error->message;
     g_error_free(error);
@@ -77,19 +74,18 @@ void eval_done(GObject* source, GAsyncResult* result, gpointer data) {
   eval->done = true;
 }
 
+void eval_done(GObject* source, GAsyncResult* result, gpointer data) {
+  GError* error = nullptr;
+  JSCValue* value =
+      webkit_web_view_evaluate_javascript_finish(WEBKIT_WEB_VIEW(source), result, &error);
+  store_result(static_cast<Eval*>(data), value, error);
+}
+
 void async_done(GObject* source, GAsyncResult* result, gpointer data) {
-  auto* eval = static_cast<Eval*>(data);
   GError* error = nullptr;
   JSCValue* value = webkit_web_view_call_async_javascript_function_finish(WEBKIT_WEB_VIEW(source),
                                                                           result, &error);
-  if (error) {
-    eval->result = std::string("error: ") + error->message;
-    g_error_free(error);
-  } else {
-    eval->result = value_json(value);
-    g_object_unref(value);
-  }
-  eval->done = true;
+  store_result(static_cast<Eval*>(data), value, error);
 }
 
 struct Snapshot {
