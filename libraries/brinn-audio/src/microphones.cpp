@@ -1,4 +1,5 @@
 #include <brinn/audio.h>
+#include <brinn/utf8.h>
 
 #include <algorithm>
 #include <chrono>
@@ -11,7 +12,6 @@
 namespace brinn {
 namespace {
 
-using audio_detail::decode_utf8_lossy;
 using audio_detail::run_captured;
 using audio_detail::trim_white_space;
 

@@ -1,49 +1,10 @@
 #include "env.h"
 
+#include <brinn/utf8.h>
+
 #include <cstdlib>
 
 namespace brinn::dirs_detail {
-
-bool is_valid_utf8(std::string_view bytes) {
-  const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
-  const auto* end = p + bytes.size();
-  while (p < end) {
-    unsigned char b = *p;
-    if (b < 0x80) {
-      ++p;
-      continue;
-    }
-    int extra;
-    unsigned char lo = 0x80, hi = 0xBF;  // allowed range of the second byte
-    if (b >= 0xC2 && b <= 0xDF) {
-      extra = 1;
-    } else if (b >= 0xE0 && b <= 0xEF) {
-      extra = 2;
-      if (b == 0xE0)
-        lo = 0xA0;  // no overlong forms
-      if (b == 0xED)
-        hi = 0x9F;  // no surrogates
-    } else if (b >= 0xF0 && b <= 0xF4) {
-      extra = 3;
-      if (b == 0xF0)
-        lo = 0x90;  // no overlong forms
-      if (b == 0xF4)
-        hi = 0x8F;  // nothing above U+10FFFF
-    } else {
-      return false;
-    }
-    if (end - p <= extra)
-      return false;
-    if (p[1] < lo || p[1] > hi)
-      return false;
-    for (int i = 2; i <= extra; ++i) {
-      if ((p[i] & 0xC0) != 0x80)
-        return false;
-    }
-    p += extra + 1;
-  }
-  return true;
-}
 
 std::optional<std::string_view> usable_env(const char* name) {
   const char* value = std::getenv(name);

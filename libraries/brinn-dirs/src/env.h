@@ -6,8 +6,6 @@
 
 namespace brinn::dirs_detail {
 
-bool is_valid_utf8(std::string_view bytes);
-
 // The value of `name` when it is set, valid UTF-8 and not empty.
 std::optional<std::string_view> usable_env(const char* name);
 

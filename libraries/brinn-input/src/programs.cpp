@@ -1,29 +1,23 @@
 // The external clipboard programs: the text goes to their standard input.
+#include <brinn/deadline.h>
+#include <brinn/fd.h>
 #include <brinn/input.h>
+#include <brinn/os_error.h>
+#include <brinn/process.h>
 #include <fcntl.h>
 #include <poll.h>
 #include <pthread.h>
 #include <signal.h>
-#include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstdlib>
 #include <vector>
 
-#include "os_error.h"
-#include "unique_fd.h"
-
-extern char** environ;
-
 namespace brinn {
 namespace {
-
-using input_detail::os_error_text;
-using input_detail::UniqueFd;
 
 using Clock = std::chrono::steady_clock;
 
@@ -32,12 +26,6 @@ constexpr const char* kUnavailable = "brinn-input: clipboard unavailable";
 // serve the clipboard: one that neither takes its text nor ends within this time
 // hangs, and counts as failed.
 constexpr std::chrono::seconds kRunBound{5};
-
-// Milliseconds left until the deadline, rounded up; 0 once it has passed.
-int millis_until(Clock::time_point deadline) {
-  auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
-  return left.count() <= 0 ? 0 : static_cast<int>(left.count()) + 1;
-}
 
 struct Program {
   std::vector<const char*> argv;  // program first, then its arguments
@@ -49,48 +37,6 @@ std::vector<Program> programs_for_session() {
     return {{{"wl-copy", "--type", "text/plain;charset=utf-8"}}};
   return {{{"xclip", "-selection", "clipboard", "-i"}}, {{"xsel", "--clipboard", "--input"}}};
 }
-
-// A started child; killed and reaped when its owner goes before it was waited for.
-class Child {
- public:
-  explicit Child(pid_t pid) : pid_(pid) {}
-  Child(const Child&) = delete;
-  Child& operator=(const Child&) = delete;
-  ~Child() {
-    if (waited_)
-      return;
-    ::kill(pid_, SIGKILL);
-    int status = 0;
-    while (::waitpid(pid_, &status, 0) < 0 && errno == EINTR) {
-    }
-  }
-  // Waits for the child to end: 0 or the errno of a failed wait. `ended` is false
-  // when the deadline passed first; the owner then kills and reaps it.
-  int wait_until(Clock::time_point deadline, int& status, bool& ended) {
-    ended = false;
-    for (;;) {
-      pid_t r = ::waitpid(pid_, &status, WNOHANG);
-      if (r == pid_) {
-        waited_ = ended = true;
-        return 0;
-      }
-      if (r < 0 && errno == EINTR)
-        continue;
-      if (r < 0) {
-        waited_ = true;
-        return errno;
-      }
-      int timeout = millis_until(deadline);
-      if (timeout == 0)
-        return 0;
-      ::poll(nullptr, 0, std::min(timeout, 5));
-    }
-  }
-
- private:
-  pid_t pid_;
-  bool waited_ = false;
-};
 
 // Blocks the broken-pipe signal in this thread while writing into a pipe, so a
 // reader that went away shows as EPIPE whether or not the process ignores the
@@ -126,47 +72,6 @@ class BrokenPipeSignalBlock {
   sigset_t pipe_;
   sigset_t old_;
   bool was_pending_ = false;
-};
-
-class SpawnSetup {
- public:
-  SpawnSetup() {
-    actions_ok_ = posix_spawn_file_actions_init(&actions_) == 0;
-    attr_ok_ = posix_spawnattr_init(&attr_) == 0;
-  }
-  ~SpawnSetup() {
-    if (actions_ok_)
-      posix_spawn_file_actions_destroy(&actions_);
-    if (attr_ok_)
-      posix_spawnattr_destroy(&attr_);
-  }
-  SpawnSetup(const SpawnSetup&) = delete;
-  SpawnSetup& operator=(const SpawnSetup&) = delete;
-
-  // stdin from `input`, stdout and stderr to the null device, the broken-pipe
-  // signal at its default action and no signal blocked.
-  bool prepare(int input) {
-    if (!actions_ok_ || !attr_ok_)
-      return false;
-    sigset_t defaults, mask;
-    sigemptyset(&defaults);
-    sigaddset(&defaults, SIGPIPE);
-    sigemptyset(&mask);
-    return posix_spawn_file_actions_adddup2(&actions_, input, 0) == 0 &&
-           posix_spawn_file_actions_addopen(&actions_, 1, "/dev/null", O_WRONLY, 0) == 0 &&
-           posix_spawn_file_actions_addopen(&actions_, 2, "/dev/null", O_WRONLY, 0) == 0 &&
-           posix_spawnattr_setsigdefault(&attr_, &defaults) == 0 &&
-           posix_spawnattr_setsigmask(&attr_, &mask) == 0 &&
-           posix_spawnattr_setflags(&attr_, POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK) == 0;
-  }
-  posix_spawn_file_actions_t* actions() { return &actions_; }
-  posix_spawnattr_t* attr() { return &attr_; }
-
- private:
-  posix_spawn_file_actions_t actions_;
-  posix_spawnattr_t attr_;
-  bool actions_ok_ = false;
-  bool attr_ok_ = false;
 };
 
 enum class Outcome { copied, next, failed };
@@ -210,18 +115,19 @@ Outcome run_program(const Program& program, std::string_view text, std::string& 
     return Outcome::next;
   UniqueFd read_end(fds[0]), write_end(fds[1]);
 
+  // stdin from the pipe, stdout and stderr to the null device.
   SpawnSetup setup;
-  if (!setup.prepare(read_end.get()))
-    return Outcome::next;
+  setup.dup_to(read_end.get(), 0);
+  setup.open_to(1, "/dev/null", O_WRONLY);
+  setup.open_to(2, "/dev/null", O_WRONLY);
   std::vector<char*> argv;
   for (const char* a : program.argv)
     argv.push_back(const_cast<char*>(a));
   argv.push_back(nullptr);
-  pid_t pid = -1;
-  if (posix_spawnp(&pid, argv[0], setup.actions(), setup.attr(), argv.data(), environ) != 0) {
+  std::optional<pid_t> pid = setup.spawn(argv.data());
+  if (!pid)
     return Outcome::next;
-  }
-  Child child(pid);
+  ChildProcess child(*pid);
   read_end.reset();
   const auto deadline = Clock::now() + kRunBound;
 
@@ -235,15 +141,15 @@ Outcome run_program(const Program& program, std::string_view text, std::string& 
     return written;
   }
   write_end.reset();
-  int status = 0;
-  bool ended = false;
-  if (int e = child.wait_until(deadline, status, ended); e != 0) {
-    error = os_error_text(e);
+  ChildProcess::Wait waited = child.wait_until(deadline);
+  if (waited.state == ChildProcess::State::failed) {
+    error = os_error_text(waited.error);
     return Outcome::failed;
   }
-  if (!ended)
+  if (waited.state == ChildProcess::State::running)
     return Outcome::next;
-  return WIFEXITED(status) && WEXITSTATUS(status) == 0 ? Outcome::copied : Outcome::next;
+  return WIFEXITED(waited.status) && WEXITSTATUS(waited.status) == 0 ? Outcome::copied
+                                                                     : Outcome::next;
 }
 
 }  // namespace

@@ -1,9 +1,8 @@
+#include <brinn/utf8.h>
 #include <brinn/words.h>
 
 #include <cstdlib>
 #include <vector>
-
-#include "utf8.h"
 
 namespace brinn {
 namespace {
@@ -14,7 +13,7 @@ std::optional<std::string_view> usable_env(const char* name) {
   if (value == nullptr || *value == '\0')
     return std::nullopt;
   std::string_view v(value);
-  if (!words_detail::is_valid_utf8(v))
+  if (!is_valid_utf8(v))
     return std::nullopt;
   return v;
 }

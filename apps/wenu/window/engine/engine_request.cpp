@@ -1,8 +1,8 @@
 // One request to the engine over its Unix socket, bounded in time and reply length.
 #include "engine/engine_link.h"
 
-#include "settings/file_io.h"
-
+#include <brinn/fd.h>
+#include <brinn/path.h>
 #include <sys/socket.h>
 #include <sys/time.h>
 #include <sys/un.h>
@@ -76,9 +76,9 @@ std::optional<std::string> exchange(int fd, const std::string& request,
 
 std::optional<Response> engine_request(std::string_view runtime_dir, EngineCommand command) {
   const auto deadline = Clock::now() + std::chrono::milliseconds(kRequestMillis);
-  const std::string path = settings_path(runtime_dir, "wenu.sock");
+  const std::string path = brinn::join_path(runtime_dir, "wenu.sock");
 
-  UniqueFd sock(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0));
+  brinn::UniqueFd sock(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0));
   if (!sock)
     return std::nullopt;
 

@@ -3,6 +3,8 @@
 
 #include "settings/file_io.h"
 
+#include <brinn/fd.h>
+#include <brinn/path.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -122,18 +124,10 @@ std::optional<Settings> parse_settings(std::string_view text) {
   return s;
 }
 
-std::string settings_path(std::string_view config_dir, std::string_view name) {
-  std::string path(config_dir);
-  if (!path.empty() && path.back() != '/')
-    path += '/';
-  path += name;
-  return path;
-}
-
 std::optional<std::string> read_whole_file(const std::string& path, int* error) {
   *error = 0;
   // Non-blocking, so that a FIFO put in the file's place cannot hold the caller.
-  UniqueFd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
+  brinn::UniqueFd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
   if (!fd) {
     *error = errno;
     return std::nullopt;
@@ -175,7 +169,7 @@ std::optional<std::string> read_whole_file(const std::string& path, int* error) 
 Settings load_settings(std::string_view config_dir) {
   int error = 0;
   std::optional<std::string> text =
-      read_whole_file(settings_path(config_dir, "settings.json"), &error);
+      read_whole_file(brinn::join_path(config_dir, "settings.json"), &error);
   if (!text)
     return Settings::defaults();
   std::optional<Settings> settings = parse_settings(*text);

@@ -3,29 +3,23 @@
 
 #include "settings/file_io.h"
 
+#include <brinn/fd.h>
+#include <brinn/os_error.h>
+#include <brinn/path.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstdio>
-#include <cstring>
 #include <ctime>
 #include <vector>
 
 namespace wenu_window {
 namespace {
 
-// glibc's strerror_r comes in two shapes; take whichever this build has.
-[[maybe_unused]] const char* error_text(int result, const char* buf) {
-  return result == 0 ? buf : "Unknown error";
-}
-[[maybe_unused]] const char* error_text(const char* result, const char*) {
-  return result;
-}
-
 brinn::Error os_fail(int errnum) {
-  return brinn::fail(os_error(errnum));
+  return brinn::fail(brinn::os_error_text(errnum));
 }
 
 // mkdir with every missing ancestor, mode 0777 before the umask; an existing
@@ -116,7 +110,7 @@ std::string utc_stamp() {
 // answers 0 on success, EEXIST to try the next one, or another errno to give up.
 template <typename Make>
 brinn::Result<void> create_kept(const std::string& dir, Make make) {
-  const std::string base = settings_path(dir, std::string(kUnreadablePrefix) + utc_stamp());
+  const std::string base = brinn::join_path(dir, std::string(kUnreadablePrefix) + utc_stamp());
   for (int n = 1; n <= 1000; ++n) {
     std::string candidate = n == 1 ? base : base + "-" + std::to_string(n);
     int err = make(candidate);
@@ -136,10 +130,10 @@ brinn::Result<void> keep_unreadable(const std::string& dir, const std::string& t
   if (old) {
     if (old->empty() || parse_settings(*old))
       return {};
-    UniqueFd fd;
+    brinn::UniqueFd fd;
     std::string kept;
     auto open_new = [&](const std::string& name) {
-      fd = UniqueFd(::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600));
+      fd = brinn::UniqueFd(::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600));
       if (!fd)
         return errno;
       kept = name;
@@ -175,30 +169,24 @@ brinn::Result<void> keep_unreadable(const std::string& dir, const std::string& t
 
 }  // namespace
 
-std::string os_error(int errnum) {
-  char buf[256] = {};
-  const char* text = error_text(::strerror_r(errnum, buf, sizeof buf), buf);
-  return std::string(text) + " (os error " + std::to_string(errnum) + ")";
-}
-
 brinn::Result<void> save_settings(const Settings& settings, std::string_view config_dir) {
   const std::string dir(config_dir);
   if (auto ready = make_private_dir(dir); !ready)
     return ready;
 
-  const std::string target = settings_path(dir, "settings.json");
+  const std::string target = brinn::join_path(dir, "settings.json");
   // The atomic write makes sure the target's directory exists and is private, again.
   if (auto ready = make_private_dir(dir); !ready)
     return ready;
   const std::string temporary =
-      settings_path(dir, "settings.tmp-" + std::to_string(static_cast<long long>(::getpid())));
+      brinn::join_path(dir, "settings.tmp-" + std::to_string(static_cast<long long>(::getpid())));
 
   if (auto kept = keep_unreadable(dir, target); !kept)
     return kept;
 
-  UniqueFd fd;
+  brinn::UniqueFd fd;
   for (;;) {
-    fd = UniqueFd(::open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600));
+    fd = brinn::UniqueFd(::open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600));
     if (fd)
       break;
     if (errno != EINTR)

@@ -5,7 +5,7 @@
 
 #include <utility>
 
-namespace brinn::input_detail {
+namespace brinn {
 
 class UniqueFd {
  public:
@@ -23,14 +23,14 @@ class UniqueFd {
 
   int get() const { return fd_; }
   explicit operator bool() const { return fd_ >= 0; }
+  // Closes the held descriptor (a failed close is ignored) and holds `fd` instead.
   void reset(int fd = -1) {
-    if (fd_ >= 0)
-      ::close(fd_);
-    fd_ = fd;
+    if (int old = std::exchange(fd_, fd); old >= 0)
+      ::close(old);
   }
 
  private:
   int fd_ = -1;
 };
 
-}  // namespace brinn::input_detail
+}  // namespace brinn

@@ -3,9 +3,9 @@
 
 #include <string>
 
-namespace brinn::input_detail {
+namespace brinn {
 
 // "<system description> (os error N)", e.g. "Broken pipe (os error 32)".
 std::string os_error_text(int error);
 
-}  // namespace brinn::input_detail
+}  // namespace brinn

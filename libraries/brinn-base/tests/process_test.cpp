@@ -1,0 +1,188 @@
+#include <brinn/deadline.h>
+#include <brinn/fd.h>
+#include <brinn/process.h>
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <climits>
+#include <fstream>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+using brinn::ChildProcess;
+using brinn::ProcessGroup;
+using brinn::SpawnSetup;
+using brinn::UniqueFd;
+
+bool no_children_left() {
+  return ::waitpid(-1, nullptr, WNOHANG) == -1 && errno == ECHILD;
+}
+
+// Whether `pid` still runs (a zombie waiting for its parent counts as ended).
+bool running(pid_t pid) {
+  std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+  std::string line;
+  if (!std::getline(stat, line))
+    return false;
+  std::size_t paren = line.rfind(')');
+  return paren != std::string::npos && paren + 2 < line.size() && line[paren + 2] != 'Z';
+}
+
+bool ends_within(pid_t pid, std::chrono::seconds bound) {
+  const auto deadline = Clock::now() + bound;
+  while (running(pid)) {
+    if (Clock::now() > deadline)
+      return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  return true;
+}
+
+std::vector<char*> argv_of(std::vector<std::string>& args) {
+  std::vector<char*> argv;
+  for (std::string& a : args)
+    argv.push_back(a.data());
+  argv.push_back(nullptr);
+  return argv;
+}
+
+// Runs `script` under sh with its standard output into a pipe.
+struct Started {
+  pid_t pid = -1;
+  UniqueFd out;
+};
+std::optional<Started> start_shell(const std::string& script, ProcessGroup group) {
+  int fds[2];
+  if (::pipe2(fds, O_CLOEXEC) != 0)
+    return std::nullopt;
+  UniqueFd read_end(fds[0]), write_end(fds[1]);
+  SpawnSetup setup(group);
+  setup.dup_to(write_end.get(), 1);
+  std::vector<std::string> args = {"sh", "-c", script};
+  auto pid = setup.spawn(argv_of(args).data());
+  if (!pid)
+    return std::nullopt;
+  return Started{*pid, std::move(read_end)};
+}
+
+// The first line the child wrote.
+std::string first_line(int fd) {
+  std::string line;
+  char c;
+  while (::read(fd, &c, 1) == 1 && c != '\n')
+    line += c;
+  return line;
+}
+
+TEST(ChildProcess, TheOwnerKillsTheChildOrItsGroupAndReapsIt) {
+  struct Case {
+    ProcessGroup group;
+    bool helper_killed;
+  };
+  for (const Case& c : {Case{ProcessGroup::own, true}, Case{ProcessGroup::inherit, false}}) {
+    SCOPED_TRACE(c.helper_killed ? "own group" : "inherited group");
+    // The shell starts a helper, names it, and waits.
+    auto started = start_shell("sleep 30 & echo $!; wait", c.group);
+    ASSERT_TRUE(started);
+    pid_t helper = 0;
+    {
+      ChildProcess child(started->pid, c.group);
+      helper = std::stoi(first_line(started->out.get()));
+      EXPECT_EQ(::getpgid(started->pid) == started->pid, c.group == ProcessGroup::own);
+      EXPECT_EQ(child.wait_until(Clock::now() + std::chrono::milliseconds(20)).state,
+                ChildProcess::State::running);
+    }
+    EXPECT_TRUE(no_children_left());
+    if (c.helper_killed)
+      EXPECT_TRUE(ends_within(helper, std::chrono::seconds(5)));
+    else
+      EXPECT_TRUE(running(helper));
+    ::kill(helper, SIGKILL);
+  }
+}
+
+TEST(ChildProcess, WaitsReportHowTheChildEnded) {
+  std::vector<std::string> args = {"sh", "-c", "exit 3"};
+  SpawnSetup setup;
+  auto pid = setup.spawn(argv_of(args).data());
+  ASSERT_TRUE(pid);
+  ChildProcess child(*pid);
+  ChildProcess::Wait ended = child.wait_until(Clock::now() + std::chrono::seconds(10));
+  ASSERT_EQ(ended.state, ChildProcess::State::ended);
+  EXPECT_TRUE(WIFEXITED(ended.status));
+  EXPECT_EQ(WEXITSTATUS(ended.status), 3);
+  ChildProcess::Wait again = child.wait();
+  EXPECT_EQ(again.state, ChildProcess::State::failed);
+  EXPECT_EQ(again.error, ECHILD);
+
+  // A child reaped behind the owner's back fails its wait and is not killed later.
+  args = {"true"};
+  pid = setup.spawn(argv_of(args).data());
+  ASSERT_TRUE(pid);
+  ChildProcess other(*pid);
+  ASSERT_EQ(::waitpid(*pid, nullptr, 0), *pid);
+  ChildProcess::Wait gone = other.wait();
+  EXPECT_EQ(gone.state, ChildProcess::State::failed);
+  EXPECT_EQ(gone.error, ECHILD);
+  EXPECT_TRUE(no_children_left());
+}
+
+TEST(SpawnSetup, ChildStartsWithDefaultSignalsAndItsDescriptors) {
+  // This process ignores the broken-pipe signal and blocks SIGUSR1; the child does neither.
+  struct sigaction ignore {
+  }, old{};
+  ignore.sa_handler = SIG_IGN;
+  ::sigaction(SIGPIPE, &ignore, &old);
+  sigset_t usr1, old_mask;
+  sigemptyset(&usr1);
+  sigaddset(&usr1, SIGUSR1);
+  ::pthread_sigmask(SIG_BLOCK, &usr1, &old_mask);
+
+  auto started = start_shell("grep -E '^Sig(Ign|Blk):' /proc/$$/status", ProcessGroup::inherit);
+  ::pthread_sigmask(SIG_SETMASK, &old_mask, nullptr);
+  ::sigaction(SIGPIPE, &old, nullptr);
+  ASSERT_TRUE(started);
+  ChildProcess child(started->pid);
+  std::string blocked = first_line(started->out.get());
+  std::string ignored = first_line(started->out.get());
+  EXPECT_EQ(blocked, "SigBlk:\t0000000000000000");
+  ASSERT_TRUE(ignored.starts_with("SigIgn:\t")) << ignored;
+  unsigned long long mask = std::stoull(ignored.substr(8), nullptr, 16);
+  EXPECT_EQ(mask & (1ull << (SIGPIPE - 1)), 0u);
+  EXPECT_EQ(child.wait().state, ChildProcess::State::ended);
+}
+
+TEST(SpawnSetup, NothingStartsWhenTheProgramOrASetUpStepFails) {
+  std::vector<std::string> missing = {"brinn-base-no-such-program"};
+  SpawnSetup setup;
+  EXPECT_FALSE(setup.spawn(argv_of(missing).data()));
+
+  std::vector<std::string> args = {"true"};
+  SpawnSetup bad;
+  bad.dup_to(-5, 0);
+  EXPECT_FALSE(bad.ok());
+  EXPECT_FALSE(bad.spawn(argv_of(args).data()));
+  EXPECT_TRUE(no_children_left());
+}
+
+TEST(MillisUntil, RoundsUpAndStopsAtZero) {
+  const auto now = Clock::now();
+  EXPECT_EQ(brinn::millis_until(now - std::chrono::seconds(1)), 0);
+  EXPECT_EQ(brinn::millis_until(now), 0);
+  int left = brinn::millis_until(Clock::now() + std::chrono::milliseconds(200));
+  EXPECT_GE(left, 1);
+  EXPECT_LE(left, 201);
+  EXPECT_EQ(brinn::millis_until(Clock::now() + std::chrono::hours(24 * 365)), INT_MAX);
+}
+
+}  // namespace
