@@ -62,11 +62,8 @@ class ChildProcess {
 
   // Waits until the child ends. Once it was waited for, every wait fails with ECHILD.
   Wait wait();
-  // Waits until the child ends. Once it was waited for, every wait fails with ECHILD.or `deadline`
-  // passes (then `running`).
+  // The same, but gives `running` once `deadline` passes first.
   Wait wait_until(std::chrono::steady_clock::time_point deadline);
-
-  pid_t pid() const { return pid_; }
 
  private:
   Wait wait_once(int flags);
