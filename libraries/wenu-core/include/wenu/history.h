@@ -197,8 +197,9 @@ class History {
   // A read-only reader over the file; none when the file is missing.
   brinn::Result<std::optional<HistoryReader>> reader();
 
-  // Drops and recreates the schema, then compacts the file and its log.
-  // A missing file is success, and nothing is created.
+  // Drops and recreates the schema in one transaction, then compacts the file and
+  // its log. A failure leaves the database as it was; a failed compaction is
+  // ignored. A missing file is success, and nothing is created.
   brinn::Result<void> erase_all();
 
   // The open read-write connection, if any, for inspection; not to be used while
