@@ -13,6 +13,7 @@
 #include <cerrno>
 #include <cstring>
 #include <map>
+#include <memory>
 #include <stdexcept>
 
 #include "test_support.h"
@@ -77,11 +78,15 @@ Ids search(const fs::path& path, const std::string& query) {
 }
 
 // One erase with `keep` bytes free, then the checks once the space is back:
-// "erased", "kept: <error>", or "FAIL: <why>".
-std::string erase_and_check(const fs::path& mount, std::uint64_t keep) {
+// "erased", "kept: <error>", or "FAIL: <why>". A running engine keeps its
+// connection (and with it the log and its index) open across the erase; a stopped
+// one leaves the store to create them.
+std::string erase_and_check(const fs::path& mount, std::uint64_t keep, bool engine_running) {
   const fs::path path = mount / "History.sqlite";
-  EngineDb engine(path);  // the engine keeps its connection, as it does running
-  engine.insert_all(old_rows());
+  auto running = std::make_unique<EngineDb>(path);
+  running->insert_all(old_rows());
+  if (!engine_running)
+    running.reset();
   fill_leaving(mount / "filler", keep);
 
   brinn::Result<void> erased;
@@ -90,6 +95,9 @@ std::string erase_and_check(const fs::path& mount, std::uint64_t keep) {
     erased = history.erase_all();
   }
   fs::remove(mount / "filler");
+  if (!running)
+    running = std::make_unique<EngineDb>(path);
+  EngineDb& engine = *running;
 
   const std::vector<std::string> all_three = {"dictations", "dictations_fts", "dictations_indexed"};
   if (schema_names(engine) != all_three)
@@ -117,7 +125,7 @@ std::string erase_and_check(const fs::path& mount, std::uint64_t keep) {
 
 // Runs erase_and_check in a child with its own mount namespace and tmpfs at `dir`;
 // "skip: <why>" when mounting is not allowed here.
-std::string in_private_tmpfs(const fs::path& dir, std::uint64_t keep) {
+std::string in_private_tmpfs(const fs::path& dir, std::uint64_t keep, bool engine_running) {
   int out[2];
   if (::pipe2(out, O_CLOEXEC) != 0)
     return "FAIL: pipe";
@@ -134,7 +142,7 @@ std::string in_private_tmpfs(const fs::path& dir, std::uint64_t keep) {
       result = std::string("skip: mount tmpfs: ") + std::strerror(errno);
     } else {
       try {
-        result = erase_and_check(dir, keep);
+        result = erase_and_check(dir, keep, engine_running);
       } catch (const std::exception& e) {
         result = std::string("FAIL: ") + e.what();
       }
@@ -157,19 +165,28 @@ std::string in_private_tmpfs(const fs::path& dir, std::uint64_t keep) {
 }
 
 TEST(EraseOnAFullDisk, IsAllOrNothingAtEveryFreeSpace) {
-  const std::vector<std::uint64_t> free_kib = {0,   16,  48,  80,  112, 144, 180,  256,
-                                               384, 448, 480, 496, 512, 640, 1024, 4096};
+  struct Case {
+    std::uint64_t free_kib;
+    bool engine_running;
+  };
+  const std::vector<Case> cases = {
+      {0, true},    {16, true},   {48, true},    {80, true},   {112, true}, {144, true},
+      {180, true},  {256, true},  {384, true},   {448, true},  {480, true}, {496, true},
+      {512, true},  {640, true},  {1024, true},  {4096, true}, {0, false},  {16, false},
+      {112, false}, {480, false}, {4096, false},
+  };
   std::map<std::string, int> outcomes;
-  for (std::uint64_t kib : free_kib) {
-    SCOPED_TRACE(std::to_string(kib) + " KiB free");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.free_kib) + " KiB free, engine " +
+                 (c.engine_running ? "running" : "stopped"));
     TempDir dir;
-    const std::string result = in_private_tmpfs(dir.path(), kib * 1024);
+    const std::string result = in_private_tmpfs(dir.path(), c.free_kib * 1024, c.engine_running);
     if (result.starts_with("skip: ")) {
       GTEST_SKIP() << "mounting a tmpfs is not allowed here (" << result.substr(6) << ")";
     }
     EXPECT_FALSE(result.starts_with("FAIL")) << result;
     outcomes[result.substr(0, result.find(':'))] += 1;
-    if (kib == free_kib.back()) {
+    if (c.free_kib == 4096) {
       EXPECT_EQ(result, "erased");
     }
   }
