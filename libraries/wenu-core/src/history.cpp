@@ -14,7 +14,22 @@ constexpr const char* kRecentSql =
     "SELECT id, text, at, app FROM dictations ORDER BY id DESC LIMIT ?";
 constexpr const char* kDropBatch =
     "DROP TABLE IF EXISTS dictations_fts; DROP TABLE IF EXISTS dictations;";
-constexpr const char* kCompactBatch = "VACUUM; PRAGMA wal_checkpoint(TRUNCATE);";
+constexpr const char* kCompactSteps[] = {"VACUUM;", "PRAGMA wal_checkpoint(TRUNCATE);"};
+
+// The drops and the new schema in one write transaction: all of it or none.
+brinn::Result<void> erase_in_transaction(sqlite3* db) {
+  if (auto begun = detail::run_batch(db, "BEGIN IMMEDIATE;"); !begun)
+    return begun;
+  for (const char* batch : {kDropBatch, kSchemaBatch.data(), "COMMIT;"}) {
+    if (auto done = detail::run_batch(db, batch); !done) {
+      // SQLite may have rolled the transaction back itself (a full disk).
+      if (!sqlite3_get_autocommit(db))
+        (void)detail::run_batch(db, "ROLLBACK;");
+      return done;
+    }
+  }
+  return {};
+}
 
 }  // namespace
 
@@ -92,10 +107,12 @@ brinn::Result<void> History::erase_all() {
   // Cached statements go first, so nothing holds the tables being dropped.
   conn_->statements.clear();
   sqlite3* db = conn_->handle.get();
-  for (const char* batch : {kDropBatch, kSchemaBatch.data(), kCompactBatch}) {
-    if (auto done = detail::run_batch(db, batch); !done)
-      return done;
-  }
+  if (auto erased = erase_in_transaction(db); !erased)
+    return erased;
+  // Reclaiming the space may fail on its own (a full disk, a reader): the rows are
+  // gone all the same. The checkpoint runs even after a failed VACUUM.
+  for (const char* step : kCompactSteps)
+    (void)detail::run_batch(db, step);
   return {};
 }
 

@@ -2,6 +2,8 @@
 #include <wenu/chars.h>
 #include <wenu/history.h>
 
+#include <limits>
+#include <optional>
 #include <string>
 
 #include "utf8.h"
@@ -33,26 +35,44 @@ bool needs_substring_scan(const std::vector<std::string>& words) {
   return false;
 }
 
-// Every word as a quoted prefix phrase; adjacent phrases combine with AND.
+// The limit clause and its parameter, when there is a limit.
+void add_limit(std::string& sql, std::vector<SqlParam>& params, std::optional<std::int64_t> limit) {
+  if (!limit)
+    return;
+  sql += " LIMIT ?";
+  params.push_back(SqlParam::integer(*limit));
+}
+
+// Every word as a quoted prefix phrase; adjacent phrases combine with AND. A quote
+// left in a word is doubled, so nothing typed can close its phrase.
 brinn::Result<std::vector<std::int64_t>> search_index(DbConn& conn,
-                                                      const std::vector<std::string>& words) {
+                                                      const std::vector<std::string>& words,
+                                                      std::optional<std::int64_t> limit) {
   std::string expression;
   for (const std::string& word : words) {
     if (!expression.empty())
       expression += ' ';
     expression += '"';
-    expression += word;
+    for (const char c : word) {
+      if (c == '"')
+        expression += '"';
+      expression += c;
+    }
     expression += "\"*";
   }
-  return query_ids(conn, kFtsSql, {SqlParam::text(std::string(detail::cut_at_nul(expression)))});
+  std::string sql = kFtsSql;
+  std::vector<SqlParam> params = {SqlParam::text(std::string(detail::cut_at_nul(expression)))};
+  add_limit(sql, params, limit);
+  return query_ids(conn, sql, params);
 }
 
 // Every word as a literal substring of text or app.
 brinn::Result<std::vector<std::int64_t>> search_substrings(DbConn& conn,
-                                                           const std::vector<std::string>& words) {
+                                                           const std::vector<std::string>& words,
+                                                           std::optional<std::int64_t> limit) {
   std::string sql = "SELECT id FROM dictations WHERE ";
   std::vector<SqlParam> params;
-  params.reserve(words.size() * 2);
+  params.reserve(words.size() * 2 + 1);
   for (std::size_t k = 0; k < words.size(); ++k) {
     if (k > 0)
       sql += " AND ";
@@ -65,6 +85,7 @@ brinn::Result<std::vector<std::int64_t>> search_substrings(DbConn& conn,
     params.push_back(SqlParam::text(pattern));
   }
   sql += " ORDER BY id DESC";
+  add_limit(sql, params, limit);
   return query_ids(conn, sql, params);
 }
 
@@ -88,6 +109,18 @@ std::string replace_graphemes(std::string_view text, std::string_view needle,
 }
 
 std::vector<std::int64_t> HistoryReader::search(std::string_view query) {
+  return search_ids(query, std::nullopt);
+}
+
+std::vector<std::int64_t> HistoryReader::search(std::string_view query, std::size_t limit) {
+  if (limit == 0)
+    return {};
+  constexpr auto kMax = static_cast<std::size_t>(std::numeric_limits<std::int64_t>::max());
+  return search_ids(query, static_cast<std::int64_t>(limit < kMax ? limit : kMax));
+}
+
+std::vector<std::int64_t> HistoryReader::search_ids(std::string_view query,
+                                                    std::optional<std::int64_t> limit) {
   if (!inner_)
     return {};
   std::vector<std::string> words;
@@ -100,8 +133,8 @@ std::vector<std::int64_t> HistoryReader::search(std::string_view query) {
     return {};
 
   std::lock_guard held(inner_->lock);
-  auto ids = needs_substring_scan(words) ? search_substrings(inner_->conn, words)
-                                         : search_index(inner_->conn, words);
+  auto ids = needs_substring_scan(words) ? search_substrings(inner_->conn, words, limit)
+                                         : search_index(inner_->conn, words, limit);
   if (!ids)
     return {};
   return std::move(*ids);

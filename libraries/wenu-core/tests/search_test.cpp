@@ -50,6 +50,8 @@ class Search : public ::testing::Test {
         {"caf\u00E9 cr\u00E8me"},
         {"100% sure_thing"},
         {"\u65E5\u672C q\u0301"},
+        {"zzz other"},
+        {"plain"},
     };
     EngineDb engine(path_);
     engine.insert_all(rows);
@@ -109,7 +111,16 @@ TEST_F(Search, FindsRowsHoldingEveryWord) {
       // A NUL: the scan keeps the part before it; the index query breaks.
       {std::string("\u65E5\u672C ab\0zz", 12), {18}},
       {std::string("hel\0lo", 6), {}},
-      {"\"\u0301hello", {}},
+      // A quote sharing its cluster with a mark stays, as text inside its phrase:
+      // it can never close the phrase, so typed operators stay words.
+      {"\"\u0301hello", {2, 1}},
+      {"zzz\"\u0301", {23}},
+      {"zzz\"\u0301 OR hello\"\u0301", {}},
+      {"zzz\"\u0301 NOT hello\"\u0301", {}},
+      {"\"\u0301 OR plain \"\u0301", {}},
+      {"plain\"\u0301 OR\"\u0301 zzz", {}},
+      {"\"\u0301\"\u0301 NEAR(hello zzz)", {}},
+      {"x\"\u0301* OR \"\u0301plain", {}},
   };
   HistoryReader r = reader();
   for (const Case& c : cases)

@@ -27,9 +27,9 @@ bool starts_with(std::string_view text, std::string_view prefix, std::string_vie
   return true;
 }
 
-void erase_history(const AppState& state) {
+brinn::Result<void> erase_history(const AppState& state) {
   wenu::History history(std::filesystem::path(state.dirs.data) / "History.sqlite");
-  (void)history.erase_all();
+  return history.erase_all();
 }
 
 }  // namespace
@@ -89,9 +89,15 @@ void act_command(wenu_shell::Invoke& call, const AppState& state, std::string_vi
     call.reject(saved.error());
     return;
   }
+  brinn::Result<void> erased;
   if (action == "toggle:keeps_history" && !settings.keeps_history)
-    erase_history(state);
+    erased = erase_history(state);
+  // The engine reloads even when the erase failed, so that it stops recording.
   (void)engine_request(state.dirs.runtime, EngineCommand::reload);
+  if (!erased) {
+    call.reject(erased.error());
+    return;
+  }
   call.resolve_null();
 }
 

@@ -153,6 +153,10 @@ class HistoryReader {
   // Never fails: every error gives the empty list.
   std::vector<std::int64_t> search(std::string_view query);
 
+  // The first `limit` ids of search(query), the limit applied by the statement, so
+  // that SQLite stops at the limit-th match. A limit of 0 gives the empty list.
+  std::vector<std::int64_t> search(std::string_view query, std::size_t limit);
+
   // The entries of `ids` that exist, in the order of `ids`. Never fails.
   std::vector<HistoryEntry> entries(std::span<const std::int64_t> ids);
 
@@ -165,6 +169,9 @@ class HistoryReader {
   const DbConn& connection() const { return inner_->conn; }
 
  private:
+  // Both searches; no limit when `limit` is none.
+  std::vector<std::int64_t> search_ids(std::string_view query, std::optional<std::int64_t> limit);
+
   struct Inner {
     explicit Inner(DbConn c) : conn(std::move(c)) {}
     std::mutex lock;
@@ -190,8 +197,9 @@ class History {
   // A read-only reader over the file; none when the file is missing.
   brinn::Result<std::optional<HistoryReader>> reader();
 
-  // Drops and recreates the schema, then compacts the file and its log.
-  // A missing file is success, and nothing is created.
+  // Drops and recreates the schema in one transaction, then compacts the file and
+  // its log. A failure leaves the database as it was; a failed compaction is
+  // ignored. A missing file is success, and nothing is created.
   brinn::Result<void> erase_all();
 
   // The open read-write connection, if any, for inspection; not to be used while

@@ -6,9 +6,7 @@
 #include <brinn/input.h>
 #include <wenu/history.h>
 
-#include <algorithm>
 #include <filesystem>
-#include <span>
 #include <vector>
 
 namespace wenu_window {
@@ -27,9 +25,8 @@ std::vector<wenu::HistoryEntry> listed_entries(wenu::History& history, const std
   auto reader = history.reader();
   if (!reader || !*reader)
     return {};
-  std::vector<std::int64_t> ids = (*reader)->search(query);
-  std::span<const std::int64_t> first(ids.data(), std::min(ids.size(), kHistoryLimit));
-  return (*reader)->entries(first);
+  const std::vector<std::int64_t> ids = (*reader)->search(query, kHistoryLimit);
+  return (*reader)->entries(ids);
 }
 
 }  // namespace

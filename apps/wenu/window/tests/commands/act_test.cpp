@@ -10,12 +10,18 @@
 #include <functional>
 #include <thread>
 
+#include <fcntl.h>
 #include <poll.h>
+#include <spawn.h>
 #include <sys/inotify.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
+#include <sys/wait.h>
 #include <unistd.h>
+#include <wenu/history.h>
+
+extern char** environ;
 
 namespace {
 
@@ -322,6 +328,93 @@ TEST(Act, TurningHistoryOffSavesThenErasesThenReloads) {
   EXPECT_FALSE(saved->keeps_history);
   EXPECT_EQ(seen[0].rows, 0) << "the history was not erased before the reload";
   EXPECT_EQ(env.history_rows(), 0);
+}
+
+// The engine in the middle of a write, in a process of its own: it holds the
+// database's write lock until it is let go.
+class WriteLockHolder {
+ public:
+  explicit WriteLockHolder(const std::string& database) {
+    int to_child[2];
+    int from_child[2];
+    if (::pipe2(to_child, O_CLOEXEC) != 0 || ::pipe2(from_child, O_CLOEXEC) != 0)
+      std::abort();
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, to_child[0], 0);
+    posix_spawn_file_actions_adddup2(&actions, from_child[1], 1);
+    std::string program = HOLD_WRITE_LOCK;
+    std::string path = database;
+    char* argv[] = {program.data(), path.data(), nullptr};
+    if (::posix_spawn(&pid_, argv[0], &actions, nullptr, argv, environ) != 0)
+      pid_ = -1;
+    posix_spawn_file_actions_destroy(&actions);
+    ::close(to_child[0]);
+    ::close(from_child[1]);
+    in_ = to_child[1];
+    out_ = from_child[0];
+  }
+  ~WriteLockHolder() {
+    release();
+    ::close(out_);
+  }
+  // The child's first line: "held" once the lock is taken.
+  std::string first_line() {
+    std::string line;
+    char c = 0;
+    while (::read(out_, &c, 1) == 1 && c != '\n')
+      line += c;
+    return line;
+  }
+  // Ends the child's input; it rolls back and exits. True when it exited with 0.
+  bool release() {
+    if (in_ >= 0)
+      ::close(in_);
+    in_ = -1;
+    if (pid_ <= 0)
+      return false;
+    int status = 0;
+    ::waitpid(pid_, &status, 0);
+    pid_ = -1;
+    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+  }
+
+ private:
+  pid_t pid_ = -1;
+  int in_ = -1;
+  int out_ = -1;
+};
+
+TEST(Act, AFailedEraseIsAnsweredAfterTheSaveAndTheReload) {
+  CommandEnv env;
+  env.make_history({"first note", "second note", "third note"});
+  WriteLockHolder writer(env.history_path());
+  ASSERT_EQ(writer.first_line(), "held");
+  SnapshotEngine engine(env);
+
+  auto answer = env.act("toggle:keeps_history");  // waits out the busy timeout
+  EXPECT_TRUE(answer.handled);
+  EXPECT_FALSE(answer.ok);
+  EXPECT_EQ(answer.payload, "database is locked");
+  EXPECT_FALSE(env.load().keeps_history);
+  auto seen = engine.finish();
+  ASSERT_EQ(seen.size(), 1u);
+  EXPECT_EQ(seen[0].request, "{\"cmd\":\"reload\"}");
+  ASSERT_TRUE(seen[0].settings);
+  auto saved = wenu_window::parse_settings(*seen[0].settings);
+  ASSERT_TRUE(saved);
+  EXPECT_FALSE(saved->keeps_history) << "the setting was not saved before the reload";
+  EXPECT_EQ(seen[0].rows, 3);
+  ASSERT_TRUE(writer.release());
+
+  // Every row is still there and found, and the engine can still record.
+  EXPECT_EQ(env.history_rows(), 3);
+  wenu::History history(env.history_path());
+  auto reader = history.reader();
+  ASSERT_TRUE(reader.ok() && reader->has_value());
+  EXPECT_EQ((*reader)->search("note"), (std::vector<std::int64_t>{3, 2, 1}));
+  env.make_history({"fourth note"});
+  EXPECT_EQ((*reader)->search("fourth"), std::vector<std::int64_t>{4});
 }
 
 TEST(Act, TurningHistoryOnErasesNothing) {
