@@ -6,8 +6,10 @@
 #   DISPLAY marks a test that uses the X display (windows, the web engine, the
 #   clipboard): such tests run one at a time, since they share the display and its
 #   clipboard, and a loaded machine must not starve a window of its start-up time.
-# wenu_add_fuzzer(NAME SOURCES ... LIBS ... [SECONDS s])
+# wenu_add_fuzzer(NAME SOURCES ... LIBS ... [SECONDS s] [SEEDS dir])
 #   A libFuzzer target, built only with WENU_FUZZ, run for a short while by CTest (label fuzz).
+#   It starts from its writable corpus in the build tree (where new inputs go) and, when given,
+#   the committed seed directory SEEDS (relative to the calling directory), which it only reads.
 
 set(WENU_TEST_HOME_ROOT ${CMAKE_BINARY_DIR}/test-home)
 
@@ -34,7 +36,7 @@ function(wenu_add_gtest name)
 endfunction()
 
 function(wenu_add_fuzzer name)
-  cmake_parse_arguments(F "" "SECONDS" "SOURCES;LIBS" ${ARGN})
+  cmake_parse_arguments(F "" "SECONDS;SEEDS" "SOURCES;LIBS" ${ARGN})
   if(NOT WENU_FUZZ)
     return()
   endif()
@@ -47,7 +49,11 @@ function(wenu_add_fuzzer name)
   target_link_options(${name} PRIVATE -fsanitize=fuzzer)
   set(corpus ${CMAKE_BINARY_DIR}/fuzz-corpus/${name})
   file(MAKE_DIRECTORY ${corpus})
+  set(seeds)
+  if(F_SEEDS)
+    cmake_path(ABSOLUTE_PATH F_SEEDS BASE_DIRECTORY ${CMAKE_CURRENT_SOURCE_DIR} OUTPUT_VARIABLE seeds)
+  endif()
   add_test(NAME ${name} COMMAND $<TARGET_FILE:${name}> -max_total_time=${F_SECONDS}
-           -timeout=10 -rss_limit_mb=2048 ${corpus})
+           -timeout=10 -rss_limit_mb=2048 ${corpus} ${seeds})
   set_tests_properties(${name} PROPERTIES TIMEOUT 300 LABELS fuzz)
 endfunction()

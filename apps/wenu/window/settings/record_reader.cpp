@@ -1,15 +1,11 @@
-// The strict record reader: a SAX handler that follows a record schema.
+// The strict record reader: a handler of JSON tokens that follows a record schema.
 #include "settings/settings.h"
-
-#include <nlohmann/json.hpp>
 
 #include <exception>
 #include <vector>
 
 namespace wenu_window {
 namespace {
-
-using json = nlohmann::json;
 
 // One open record or list of known values.
 struct Frame {
@@ -22,53 +18,21 @@ struct Frame {
   ReadValue* target = nullptr;
 };
 
-class RecordSax {
+class RecordSax final : public JsonHandler {
  public:
   RecordSax(const RecordSchema& schema, ReadValue& root) : schema_(schema), root_(root) {}
 
   bool done() const { return done_; }
 
-  static JsonScalar of(JsonScalar::Kind kind) {
-    JsonScalar s;
-    s.kind = kind;
-    return s;
-  }
-
-  bool null() { return scalar(of(JsonScalar::Kind::null)); }
-  bool boolean(bool value) {
-    JsonScalar s = of(JsonScalar::Kind::boolean);
-    s.boolean = value;
-    return scalar(s);
-  }
-  bool number_integer(json::number_integer_t) { return scalar(of(JsonScalar::Kind::other_number)); }
-  bool number_unsigned(json::number_unsigned_t value) {
-    JsonScalar s = of(JsonScalar::Kind::unsigned_number);
-    s.number = value;
-    return scalar(s);
-  }
-  bool number_float(json::number_float_t, const json::string_t&) {
-    return scalar(of(JsonScalar::Kind::other_number));
-  }
-  bool string(json::string_t& value) {
-    JsonScalar s = of(JsonScalar::Kind::string);
-    s.text = value;
-    return scalar(s);
-  }
-  bool binary(json::binary_t&) { return false; }
-
-  bool start_object(std::size_t) { return open(true); }
-  bool start_array(std::size_t) { return open(false); }
-  bool end_object() { return close(); }
-  bool end_array() { return close(); }
-
-  bool key(json::string_t& key) {
+  // A key that is not text (a lone surrogate escape) is no field name: it is skipped.
+  bool key(std::string_view key, bool text) override {
     if (skip_depth_ > 0)
       return true;
     Frame& f = frames_.back();
     if (!f.record)
       return false;
     const auto& fields = f.record->fields;
-    for (std::size_t i = 0; i < fields.size(); ++i) {
+    for (std::size_t i = 0; text && i < fields.size(); ++i) {
       if (fields[i].key == key) {
         if (f.seen[i])
           return false;
@@ -81,22 +45,7 @@ class RecordSax {
     return true;
   }
 
-  bool parse_error(std::size_t, const std::string&, const nlohmann::detail::exception&) {
-    return false;
-  }
-
- private:
-  // The field the next value belongs to, in the innermost record frame.
-  const FieldSchema* next_field(Frame& f) {
-    if (f.object_form)
-      return &f.record->fields[f.pending];
-    if (f.next >= f.record->fields.size())
-      return nullptr;
-    f.pending = f.next++;
-    return &f.record->fields[f.pending];
-  }
-
-  bool scalar(const JsonScalar& value) {
+  bool scalar(const JsonScalar& value) override {
     if (skip_depth_ > 0)
       return true;
     if (skip_next_) {
@@ -118,7 +67,7 @@ class RecordSax {
     return field->scalar(value, f.target->items[f.pending]);
   }
 
-  bool open(bool object) {
+  bool open(bool object) override {
     if (skip_depth_ > 0 || skip_next_) {
       skip_next_ = false;
       ++skip_depth_;
@@ -159,18 +108,7 @@ class RecordSax {
     return false;
   }
 
-  void push_record(const RecordSchema& schema, bool object, ReadValue& slot) {
-    slot.kind = ReadValue::Kind::record;
-    slot.items.assign(schema.fields.size(), ReadValue{});
-    Frame f;
-    f.record = &schema;
-    f.object_form = object;
-    f.seen.assign(schema.fields.size(), false);
-    f.target = &slot;
-    frames_.push_back(std::move(f));
-  }
-
-  bool close() {
+  bool close() override {
     if (skip_depth_ > 0) {
       --skip_depth_;
       return true;
@@ -192,6 +130,28 @@ class RecordSax {
     if (frames_.empty())
       done_ = true;
     return true;
+  }
+
+ private:
+  // The field the next value belongs to, in the innermost record frame.
+  const FieldSchema* next_field(Frame& f) {
+    if (f.object_form)
+      return &f.record->fields[f.pending];
+    if (f.next >= f.record->fields.size())
+      return nullptr;
+    f.pending = f.next++;
+    return &f.record->fields[f.pending];
+  }
+
+  void push_record(const RecordSchema& schema, bool object, ReadValue& slot) {
+    slot.kind = ReadValue::Kind::record;
+    slot.items.assign(schema.fields.size(), ReadValue{});
+    Frame f;
+    f.record = &schema;
+    f.object_form = object;
+    f.seen.assign(schema.fields.size(), false);
+    f.target = &slot;
+    frames_.push_back(std::move(f));
   }
 
   const RecordSchema& schema_;
@@ -250,9 +210,7 @@ bool valid_utf8(std::string_view bytes) {
 }
 
 std::optional<ReadValue> read_record(std::string_view text, const RecordSchema& schema) {
-  // The parser ends its input at a NUL byte and skips a leading byte-order mark: refuse both
-  // here, and pick the form from the first byte after whitespace.
-  if (text.find('\0') != std::string_view::npos || !valid_utf8(text))
+  if (!valid_utf8(text))
     return std::nullopt;
   std::size_t first = 0;
   while (first < text.size() && is_json_space(text[first]))
@@ -262,15 +220,12 @@ std::optional<ReadValue> read_record(std::string_view text, const RecordSchema& 
 
   ReadValue root;
   RecordSax sax(schema, root);
-  bool parsed = false;
   try {
-    parsed =
-        json::sax_parse(text.begin() + first, text.end(), &sax, json::input_format_t::json, true);
-  } catch (const std::exception&) {
+    if (!read_json(text, sax) || !sax.done())
+      return std::nullopt;
+  } catch (const std::exception&) {  // no memory for the values read
     return std::nullopt;
   }
-  if (!parsed || !sax.done())
-    return std::nullopt;
   return root;
 }
 

@@ -2,6 +2,8 @@
 // strict record reader (shared with the engine's reply), loading and atomic saving.
 #pragma once
 
+#include "settings/json_reader.h"
+
 #include <brinn/result.h>
 
 #include <cstddef>
@@ -59,6 +61,9 @@ struct Settings {
 // at any depth, a repeated known key fails) or as an array of its fields in order.
 // Wrong types fail; only whitespace may follow; the text must be valid UTF-8 with no
 // NUL byte and no byte-order mark. Nothing is returned unless the whole text is read.
+// A skipped value only has to be well-formed JSON: a number too large for any type or a
+// lone surrogate escape is skipped there (also in an unknown key), while in a known field
+// it is a wrong value: a lone surrogate is no text.
 
 // What the reader keeps of one known value.
 struct ReadValue {
@@ -68,15 +73,6 @@ struct ReadValue {
   std::uint64_t number = 0;
   std::string text;
   std::vector<ReadValue> items;  // list: elements in order; record: one per schema field
-};
-
-// One scalar as the JSON parser delivers it. Only digits-only integers are unsigned_number.
-struct JsonScalar {
-  enum class Kind : std::uint8_t { null, boolean, unsigned_number, other_number, string };
-  Kind kind = Kind::null;
-  bool boolean = false;
-  std::uint64_t number = 0;
-  std::string_view text;
 };
 
 // Checks one scalar against a field's type and keeps it in `out`; false on a wrong type.

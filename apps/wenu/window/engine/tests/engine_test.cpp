@@ -56,6 +56,13 @@ Response ok_with(std::function<void(Response&)> change = {}) {
   return r;
 }
 
+Response idle_ready() {
+  return ok_with([](Response& r) {
+    r.phase = "idle";
+    r.model = "ready";
+  });
+}
+
 std::vector<ReplyCase> reply_cases() {
   return {
       {"ok only", "{\"ok\":true}\n", ok_with()},
@@ -119,6 +126,36 @@ std::vector<ReplyCase> reply_cases() {
       {"escape decoded in key", R"({"\u006fk":true})", ok_with()},
       {"invalid escape", R"({"ok":true,"phase":"\q"})", std::nullopt},
       {"raw control", "{\"ok\":true,\"phase\":\"a\tb\"}", std::nullopt},
+      // Skipped members only have to be well-formed JSON.
+      {"skipped number over a double",
+       R"({"ok":true,"phase":"idle","model":"ready","extra":1e400})", idle_ready()},
+      {"skipped huge exponent",
+       R"({"extra":-1E+999999999,"ok":true,"phase":"idle","model":"ready"})", idle_ready()},
+      {"skipped lone surrogates",
+       R"({"ok":true,"a":"\ud800","b":"\udc00","c":"\ud800\u0041","phase":"idle","model":"ready"})",
+       idle_ready()},
+      {"skipped lone surrogate key",
+       R"({"\udbff":[1e400],"ok":true,"phase":"idle","model":"ready"})", idle_ready()},
+      {"skipped surrogates and huge numbers deep",
+       R"({"x":[{"\ud800":{"y":["\udc00",1e400,[-1e999]]}}],"ok":true,"phase":"idle","model":"ready"})",
+       idle_ready()},
+      {"skipped deep",
+       "{\"x\":" + std::string(100000, '[') + "1e400,\"\\ud800\"" + std::string(100000, ']') +
+           ",\"ok\":true,\"phase\":\"idle\",\"model\":\"ready\"}",
+       idle_ready()},
+      {"skipped malformed number", R"({"ok":true,"x":1e+})", std::nullopt},
+      {"skipped short escape", R"({"ok":true,"x":"\ud800\u12"})", std::nullopt},
+      {"skipped invalid byte after surrogate", "{\"ok\":true,\"x\":\"\\ud800\xC3\"}", std::nullopt},
+      // Fields keep their types.
+      {"ok over a double", R"({"ok":1e400})", std::nullopt},
+      {"percent over a double", R"({"ok":true,"model_percent":1e400})", std::nullopt},
+      {"percent of 400 digits", "{\"ok\":true,\"model_percent\":" + std::string(400, '9') + "}",
+       std::nullopt},
+      {"phase with a lone surrogate", R"({"ok":true,"phase":"\ud800"})", std::nullopt},
+      {"version with a lone surrogate", R"({"ok":true,"version":"1\udc00"})", std::nullopt},
+      {"array form text with a lone surrogate", R"([true,"\ud800"])", std::nullopt},
+      {"surrogate pair decoded", R"({"ok":true,"phase":"\ud83d\ude00"})",
+       ok_with([](Response& r) { r.phase = "\xF0\x9F\x98\x80"; })},
   };
 }
 
@@ -189,6 +226,15 @@ std::vector<ExchangeCase> exchange_cases() {
        std::nullopt},
       {"long line within the limit",
        EngineReply::pieces({R"({"ok":true,"phase":")", big_phase, "\"}\n"}), big},
+      {"skipped number over a double",
+       EngineReply::line(R"({"ok":true,"phase":"idle","model":"ready","extra":1e400})"),
+       idle_ready()},
+      {"skipped lone surrogates at depth",
+       EngineReply::line(
+           R"({"x":[{"\ud800":["\udc00",1e999999999]}],"ok":true,"phase":"idle","model":"ready"})"),
+       idle_ready()},
+      {"phase with a lone surrogate", EngineReply::line(R"({"ok":true,"phase":"\ud800"})"),
+       std::nullopt},
       {"line over the limit",
        EngineReply::line(R"({"ok":true,"x":")" + std::string(kMaxReplyLine, 'x') + "\"}"),
        std::nullopt},

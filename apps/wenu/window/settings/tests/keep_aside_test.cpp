@@ -63,6 +63,9 @@ TEST(KeepAside, KeepsOnlyFilesThatDoNotReadAsSettings) {
       {"invalid UTF-8", "{\"mic\": \"\xFF\"}", true},
       {"readable", R"({"muted": true})", false},
       {"readable with unknown keys", R"({"later": {"a": 1}, "muted": true})", false},
+      {"unknown keys with a huge number and a lone surrogate",
+       R"({"x": 1e309, "\ud800": ["\udc00"], "muted": true})", false},
+      {"lone surrogate in a known text", R"({"pill": "\ud800", "muted": true})", true},
       {"empty", "", false},
   };
   for (const KeepCase& c : cases) {

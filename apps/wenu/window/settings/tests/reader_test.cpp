@@ -27,8 +27,20 @@ std::string nested_arrays(int depth) {
   return std::string(depth, '[') + std::string(depth, ']');
 }
 
+std::string repeated(const std::string& part, int times) {
+  std::string out;
+  out.reserve(part.size() * static_cast<std::size_t>(times));
+  for (int i = 0; i < times; ++i)
+    out += part;
+  return out;
+}
+
 Change none() {
   return [](Settings&) {};
+}
+
+Change muted() {
+  return [](Settings& s) { s.muted = true; };
 }
 
 const std::string kBom = "\xEF\xBB\xBF";
@@ -77,6 +89,92 @@ std::vector<ReadCase> read_cases() {
       {"invalid byte in skipped key", "{\"\xC0\xAF\": 1}", std::nullopt},
       {"surrogate half encoded", "{\"x\": \"\xED\xA0\x80\"}", std::nullopt},
       {"raw control in string", "{\"mic\": \"a\x01\"}", std::nullopt},
+      {"raw NUL in skipped string", std::string("{\"x\": \"a") + '\0' + "b\", \"muted\": true}",
+       std::nullopt},
+      // Skipped values only have to be well-formed: numbers of any size, lone surrogates.
+      {"skipped number over a double", R"({"x": 1e309, "muted": true})", muted()},
+      {"skipped negative number over a double", R"({"x": -1e400, "muted": true})", muted()},
+      {"skipped huge exponent", R"({"x": 1e999999999, "muted": true})", muted()},
+      {"skipped huge negative exponent", R"({"x": 1E-999999999, "muted": true})", muted()},
+      {"skipped integer of 400 digits", "{\"x\": " + std::string(400, '9') + ", \"muted\": true}",
+       muted()},
+      {"skipped lone high surrogate", R"({"x": "\ud800", "muted": true})", muted()},
+      {"skipped lone low surrogate", R"({"x": "\udc00", "muted": true})", muted()},
+      {"skipped high surrogate then letter", R"({"x": "\ud800\u0041", "muted": true})", muted()},
+      {"skipped two high surrogates", R"({"x": "\uD800\uDBFF", "muted": true})", muted()},
+      {"skipped high surrogate at end", R"({"x": "a\ud800", "muted": true})", muted()},
+      {"skipped low then high surrogate", R"({"x": "\udc00\ud800", "muted": true})", muted()},
+      {"skipped surrogates deep",
+       R"({"x": [{"a": [1e400, "\udfff", {"b": -1e999}]}], "muted": true})", muted()},
+      {"skipped lone surrogate key", R"({"x": {"\ud800": 1, "\udc00": {}}, "muted": true})",
+       muted()},
+      {"lone surrogate key at the top", R"({"\ud800": 1e400, "muted": true})", muted()},
+      {"lone surrogate key beside a known name", R"({"muted\ud800": false, "muted": true})",
+       muted()},
+      {"lone surrogate key in shortcut",
+       R"({"shortcut": {"kind": "a", "\udc00": [1e400], "key_code": 1, "modifiers": 0}})",
+       [](Settings& s) {
+         s.shortcut = {"a", 1, 0};
+       }},
+      {"lone surrogate value in heard entry extra key",
+       R"({"heard": [{"heard": "w", "x": "\ud800", "word": "W"}]})",
+       [](Settings& s) {
+         s.heard = {{"w", "W"}};
+       }},
+      {"skipped surrogate and huge number 100000 deep",
+       "{\"x\": " + std::string(100000, '[') + "\"\\ud800\", 1e400" + std::string(100000, ']') +
+           ", \"muted\": true}",
+       muted()},
+      {"skipped objects 100000 deep with lone surrogate keys",
+       "{\"x\": " + repeated("{\"\\udc00\": ", 100000) + "1e400" + std::string(100000, '}') +
+           ", \"muted\": true}",
+       muted()},
+      // ... but well-formed they must be.
+      {"skipped exponent without digits", R"({"x": 1e, "muted": true})", std::nullopt},
+      {"skipped fraction without digits", R"({"x": 1., "muted": true})", std::nullopt},
+      {"skipped leading dot", R"({"x": .5, "muted": true})", std::nullopt},
+      {"skipped leading zero", R"({"x": 01, "muted": true})", std::nullopt},
+      {"skipped minus alone", R"({"x": -, "muted": true})", std::nullopt},
+      {"skipped plus sign", R"({"x": +1, "muted": true})", std::nullopt},
+      {"skipped short escape", R"({"x": "\ud80", "muted": true})", std::nullopt},
+      {"skipped short escape after high surrogate", R"({"x": "\ud800\udc0", "muted": true})",
+       std::nullopt},
+      {"skipped bad escape after high surrogate", R"({"x": "\ud800\x", "muted": true})",
+       std::nullopt},
+      {"skipped unterminated string after surrogate", R"({"x": "\ud800)", std::nullopt},
+      {"skipped invalid byte after surrogate", "{\"x\": \"\\ud800\xFF\", \"muted\": true}",
+       std::nullopt},
+      {"invalid byte in skipped key with huge number", "{\"\xFF\": 1e400, \"muted\": true}",
+       std::nullopt},
+      {"skipped truncated word", R"({"x": tru, "muted": true})", std::nullopt},
+      {"skipped word in capitals", R"({"x": True, "muted": true})", std::nullopt},
+      {"skipped array without comma", R"({"x": [1 2], "muted": true})", std::nullopt},
+      {"skipped object without value", R"({"x": {"a"}, "muted": true})", std::nullopt},
+      {"skipped object with number key", R"({"x": {1: 2}, "muted": true})", std::nullopt},
+      {"skipped brackets crossed", R"({"x": [}, "muted": true})", std::nullopt},
+      {"missing colon", R"({"x" 1, "muted": true})", std::nullopt},
+      {"unclosed record", R"({"muted": true)", std::nullopt},
+      {"unclosed deep skipped value", "{\"x\": " + std::string(100000, '['), std::nullopt},
+      // Known fields keep their types: a lone surrogate is no text, a huge number no value.
+      {"bool as number over a double", R"({"muted": 1e400})", std::nullopt},
+      {"key_code over a double", R"({"shortcut": ["m", 1e400, 0]})", std::nullopt},
+      {"modifiers of 400 digits", "{\"shortcut\": [\"m\", 1, " + std::string(400, '9') + "]}",
+       std::nullopt},
+      {"text with a lone surrogate", R"({"pill": "\ud800"})", std::nullopt},
+      {"optional text with a lone surrogate", R"({"mic": "a\udc00"})", std::nullopt},
+      {"list element with a lone surrogate", R"({"words": ["a", "\ud800\u0041"]})", std::nullopt},
+      {"heard text with a lone surrogate", R"({"heard": [["\ud800", "W"]]})", std::nullopt},
+      {"shortcut kind with a lone surrogate", R"({"shortcut": ["\udbff", 1, 0]})", std::nullopt},
+      {"array form text with a lone surrogate", R"([["m", 1, 0], "\ud800"])", std::nullopt},
+      // Escapes in known texts.
+      {"surrogate pair decoded", R"({"mic": "\ud83d\ude00"})",
+       [](Settings& s) { s.mic = "\xF0\x9F\x98\x80"; }},
+      {"escapes decoded", R"({"mic": "\"\\\/\b\f\n\r\t\u00e9\u00C9\u20ac"})",
+       [](Settings& s) { s.mic = "\"\\/\b\f\n\r\t\xC3\xA9\xC3\x89\xE2\x82\xAC"; }},
+      {"escaped NUL kept", R"({"mic": "a\u0000b"})",
+       [](Settings& s) { s.mic = std::string("a\0b", 3); }},
+      {"raw DEL and non-ASCII kept", "{\"pill\": \"\x7F\xC3\xA9\"}",
+       [](Settings& s) { s.pill = "\x7F\xC3\xA9"; }},
       {"trailing comma in record", R"({"muted": true,})", std::nullopt},
       {"trailing comma in list", R"({"words": ["a",]})", std::nullopt},
       {"trailing comma in shortcut",

@@ -1,0 +1,51 @@
+// A strict, iterative JSON reader (RFC 8259) that hands each token to a handler.
+//
+// It checks the grammar only and converts nothing it does not have to: a number of any size is
+// scanned, never computed (only digits-only integers are read as a value), and a string whose
+// \u escapes hold a lone surrogate is still a string of the grammar, delivered as not text.
+#pragma once
+
+#include <cstdint>
+#include <string_view>
+
+namespace wenu_window {
+
+// One scalar as the reader delivers it. Only digits-only integers up to 2^64-1 are
+// unsigned_number; every other number (negative, fraction, exponent, larger) is other_number.
+// A string whose escapes hold a lone surrogate (\ud800, \udc00, a high one not followed by a
+// low one) is lone_surrogate_string: well-formed JSON, but no text.
+struct JsonScalar {
+  enum class Kind : std::uint8_t {
+    null,
+    boolean,
+    unsigned_number,
+    other_number,
+    string,
+    lone_surrogate_string,
+  };
+  Kind kind = Kind::null;
+  bool boolean = false;
+  std::uint64_t number = 0;
+  std::string_view text;  // string: the decoded text; valid until the next event
+};
+
+// Receives the tokens in text order; each returns false to stop the read.
+class JsonHandler {
+ public:
+  virtual bool scalar(const JsonScalar& value) = 0;
+  // An object's key: `text` is false when its escapes hold a lone surrogate.
+  virtual bool key(std::string_view key, bool text) = 0;
+  virtual bool open(bool object) = 0;
+  virtual bool close() = 0;
+
+ protected:
+  ~JsonHandler() = default;
+};
+
+// Reads the whole of `json` as one JSON value, any whitespace around it, and nothing else.
+// True when the grammar holds to the last byte and the handler never refused. Whitespace is
+// space, tab, line feed and carriage return. The bytes are taken as valid UTF-8 (check first);
+// a raw control character in a string is a fault.
+bool read_json(std::string_view json, JsonHandler& handler);
+
+}  // namespace wenu_window
