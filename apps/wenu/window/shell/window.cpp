@@ -11,13 +11,24 @@ namespace {
 
 constexpr const char* kHandlerName = "wenu";
 
-void remove_maximize_cb(GtkWidget* widget, gpointer) {
+void remove_maximize_cb(GtkWidget* widget, gpointer resizable) {
   GdkWindow* gdk_window = gtk_widget_get_window(widget);
-  if (gdk_window) {
-    // GDK_FUNC_ALL with others listed means all but those.
-    gdk_window_set_functions(gdk_window,
-                             static_cast<GdkWMFunction>(GDK_FUNC_ALL | GDK_FUNC_MAXIMIZE));
-  }
+  if (!gdk_window)
+    return;
+  // Listed one by one: some window managers ignore the "all but maximize" form.
+  int functions = GDK_FUNC_MOVE | GDK_FUNC_MINIMIZE | GDK_FUNC_CLOSE;
+  if (GPOINTER_TO_INT(resizable))
+    functions |= GDK_FUNC_RESIZE;
+  gdk_window_set_functions(gdk_window, static_cast<GdkWMFunction>(functions));
+}
+
+// Openbox, for one, still maximizes a resizable window whose hints leave maximize
+// out: undo it, so the window keeps its size.
+gboolean refuse_maximize_cb(GtkWidget* widget, GdkEventWindowState* event, gpointer) {
+  if ((event->changed_mask & GDK_WINDOW_STATE_MAXIMIZED) &&
+      (event->new_window_state & GDK_WINDOW_STATE_MAXIMIZED))
+    gtk_window_unmaximize(GTK_WINDOW(widget));
+  return FALSE;
 }
 
 int logical(double pixels) {
@@ -64,7 +75,9 @@ brinn::Result<void> ShellWindow::build(const WindowSpec& spec, WebKitWebContext*
   if (spec.centered)
     gtk_window_set_position(window, GTK_WIN_POS_CENTER);
   if (!spec.maximizable) {
-    g_signal_connect_after(window_.get(), "realize", G_CALLBACK(remove_maximize_cb), nullptr);
+    g_signal_connect_after(window_.get(), "realize", G_CALLBACK(remove_maximize_cb),
+                           GINT_TO_POINTER(spec.resizable ? 1 : 0));
+    g_signal_connect(window_.get(), "window-state-event", G_CALLBACK(refuse_maximize_cb), nullptr);
   }
 
   content_ = GObjectPtr<WebKitUserContentManager>::adopt(webkit_user_content_manager_new());
