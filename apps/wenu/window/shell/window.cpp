@@ -10,6 +10,9 @@ namespace wenu_shell {
 namespace {
 
 constexpr const char* kHandlerName = "wenu";
+// A page whose web process ends more often than this is given up.
+constexpr std::size_t kReloadsPerMinute = 3;
+constexpr gint64 kMinute = 60 * G_USEC_PER_SEC;
 
 void remove_maximize_cb(GtkWidget* widget, gpointer resizable) {
   GdkWindow* gdk_window = gtk_widget_get_window(widget);
@@ -103,6 +106,9 @@ brinn::Result<void> ShellWindow::build(const WindowSpec& spec, WebKitWebContext*
                    content_.get(), "settings", settings, nullptr)));
   g_object_unref(settings);
   guard_navigation(view_.get());
+  url_ = url;
+  terminated_handler_ = g_signal_connect(view_.get(), "web-process-terminated",
+                                         G_CALLBACK(web_process_terminated_cb), this);
 
   gtk_container_add(GTK_CONTAINER(window), GTK_WIDGET(view_.get()));
   gtk_widget_show(GTK_WIDGET(view_.get()));
@@ -122,10 +128,37 @@ void ShellWindow::destroy_cb(GtkWidget*, gpointer data) {
     g_signal_handler_disconnect(self->content_.get(), self->message_handler_);
     self->message_handler_ = 0;
   }
+  if (self->terminated_handler_) {
+    g_signal_handler_disconnect(self->view_.get(), self->terminated_handler_);
+    self->terminated_handler_ = 0;
+  }
   self->destroy_handler_ = 0;
   App::Impl* app = std::exchange(self->app_, nullptr);
   if (app)
     app->window_closed();
+}
+
+void ShellWindow::web_process_terminated_cb(WebKitWebView* view,
+                                            WebKitWebProcessTerminationReason reason,
+                                            gpointer data) {
+  auto* self = static_cast<ShellWindow*>(data);
+  // Whoever ends the process through the API decides what comes next.
+  if (self->closed_ || reason == WEBKIT_WEB_PROCESS_TERMINATED_BY_API)
+    return;
+  gint64 now = g_get_monotonic_time();
+  auto& ends = self->process_ends_;
+  while (!ends.empty() && now - ends.front() >= kMinute)
+    ends.pop_front();
+  if (ends.size() >= kReloadsPerMinute) {
+    // The page keeps ending its process: close, as the user would.
+    gtk_window_close(self->gtk_window());
+    return;
+  }
+  ends.push_back(now);
+  // The same page again, so the user gets the same view back.
+  const char* current = webkit_web_view_get_uri(view);
+  std::string uri = current && on_app_origin(current) ? current : self->url_;
+  webkit_web_view_load_uri(view, uri.c_str());
 }
 
 gboolean ShellWindow::script_message_cb(WebKitUserContentManager*, JSCValue* value,
