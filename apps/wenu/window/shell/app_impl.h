@@ -48,6 +48,8 @@ class ShellWindow : public WindowRequests, public std::enable_shared_from_this<S
   static void destroy_cb(GtkWidget* widget, gpointer self);
   static gboolean script_message_cb(WebKitUserContentManager* manager, JSCValue* value,
                                     WebKitScriptMessageReply* reply, gpointer self);
+  static void web_process_terminated_cb(WebKitWebView* view,
+                                        WebKitWebProcessTerminationReason reason, gpointer self);
 
   App::Impl* app_;
   std::string label_;
@@ -57,6 +59,10 @@ class ShellWindow : public WindowRequests, public std::enable_shared_from_this<S
   GObjectPtr<WebKitUserContentManager> content_;
   gulong destroy_handler_ = 0;
   gulong message_handler_ = 0;
+  gulong terminated_handler_ = 0;
+  // The page first loaded, and when the web process ended lately (monotonic, µs).
+  std::string url_;
+  std::deque<gint64> process_ends_;
   bool closed_ = false;
 };
 

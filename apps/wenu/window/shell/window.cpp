@@ -10,14 +10,28 @@ namespace wenu_shell {
 namespace {
 
 constexpr const char* kHandlerName = "wenu";
+// A page whose web process ends more often than this is given up.
+constexpr std::size_t kReloadsPerMinute = 3;
+constexpr gint64 kMinute = 60 * G_USEC_PER_SEC;
 
-void remove_maximize_cb(GtkWidget* widget, gpointer) {
+void remove_maximize_cb(GtkWidget* widget, gpointer resizable) {
   GdkWindow* gdk_window = gtk_widget_get_window(widget);
-  if (gdk_window) {
-    // GDK_FUNC_ALL with others listed means all but those.
-    gdk_window_set_functions(gdk_window,
-                             static_cast<GdkWMFunction>(GDK_FUNC_ALL | GDK_FUNC_MAXIMIZE));
-  }
+  if (!gdk_window)
+    return;
+  // Listed one by one: some window managers ignore the "all but maximize" form.
+  int functions = GDK_FUNC_MOVE | GDK_FUNC_MINIMIZE | GDK_FUNC_CLOSE;
+  if (GPOINTER_TO_INT(resizable))
+    functions |= GDK_FUNC_RESIZE;
+  gdk_window_set_functions(gdk_window, static_cast<GdkWMFunction>(functions));
+}
+
+// Openbox, for one, still maximizes a resizable window whose hints leave maximize
+// out: undo it, so the window keeps its size.
+gboolean refuse_maximize_cb(GtkWidget* widget, GdkEventWindowState* event, gpointer) {
+  if ((event->changed_mask & GDK_WINDOW_STATE_MAXIMIZED) &&
+      (event->new_window_state & GDK_WINDOW_STATE_MAXIMIZED))
+    gtk_window_unmaximize(GTK_WINDOW(widget));
+  return FALSE;
 }
 
 int logical(double pixels) {
@@ -64,7 +78,9 @@ brinn::Result<void> ShellWindow::build(const WindowSpec& spec, WebKitWebContext*
   if (spec.centered)
     gtk_window_set_position(window, GTK_WIN_POS_CENTER);
   if (!spec.maximizable) {
-    g_signal_connect_after(window_.get(), "realize", G_CALLBACK(remove_maximize_cb), nullptr);
+    g_signal_connect_after(window_.get(), "realize", G_CALLBACK(remove_maximize_cb),
+                           GINT_TO_POINTER(spec.resizable ? 1 : 0));
+    g_signal_connect(window_.get(), "window-state-event", G_CALLBACK(refuse_maximize_cb), nullptr);
   }
 
   content_ = GObjectPtr<WebKitUserContentManager>::adopt(webkit_user_content_manager_new());
@@ -90,6 +106,9 @@ brinn::Result<void> ShellWindow::build(const WindowSpec& spec, WebKitWebContext*
                    content_.get(), "settings", settings, nullptr)));
   g_object_unref(settings);
   guard_navigation(view_.get());
+  url_ = url;
+  terminated_handler_ = g_signal_connect(view_.get(), "web-process-terminated",
+                                         G_CALLBACK(web_process_terminated_cb), this);
 
   gtk_container_add(GTK_CONTAINER(window), GTK_WIDGET(view_.get()));
   gtk_widget_show(GTK_WIDGET(view_.get()));
@@ -109,10 +128,37 @@ void ShellWindow::destroy_cb(GtkWidget*, gpointer data) {
     g_signal_handler_disconnect(self->content_.get(), self->message_handler_);
     self->message_handler_ = 0;
   }
+  if (self->terminated_handler_) {
+    g_signal_handler_disconnect(self->view_.get(), self->terminated_handler_);
+    self->terminated_handler_ = 0;
+  }
   self->destroy_handler_ = 0;
   App::Impl* app = std::exchange(self->app_, nullptr);
   if (app)
     app->window_closed();
+}
+
+void ShellWindow::web_process_terminated_cb(WebKitWebView* view,
+                                            WebKitWebProcessTerminationReason reason,
+                                            gpointer data) {
+  auto* self = static_cast<ShellWindow*>(data);
+  // Whoever ends the process through the API decides what comes next.
+  if (self->closed_ || reason == WEBKIT_WEB_PROCESS_TERMINATED_BY_API)
+    return;
+  gint64 now = g_get_monotonic_time();
+  auto& ends = self->process_ends_;
+  while (!ends.empty() && now - ends.front() >= kMinute)
+    ends.pop_front();
+  if (ends.size() >= kReloadsPerMinute) {
+    // The page keeps ending its process: close, as the user would.
+    gtk_window_close(self->gtk_window());
+    return;
+  }
+  ends.push_back(now);
+  // The same page again, so the user gets the same view back.
+  const char* current = webkit_web_view_get_uri(view);
+  std::string uri = current && on_app_origin(current) ? current : self->url_;
+  webkit_web_view_load_uri(view, uri.c_str());
 }
 
 gboolean ShellWindow::script_message_cb(WebKitUserContentManager*, JSCValue* value,

@@ -1,6 +1,7 @@
 // The shell's script bridge, asset origin and navigation guard, on small pages of
 // the test's own served by the shell.
 #include "harness.h"
+#include "main/app_main.h"
 #include "shell/app_impl.h"
 
 #include <gtest/gtest.h>
@@ -273,10 +274,10 @@ TEST_F(Bridge, ServesOnlyTheAssetTable) {
   EXPECT_NE(body.find("window.externalRan = true;"), std::string::npos) << body;
   std::string policy = wenu_test::run_js(
       view(), "return (await fetch('/settings.html')).headers.get('content-security-policy')");
-  EXPECT_EQ(policy,
-            "\"default-src 'self'; style-src 'self' 'unsafe-inline'; font-src 'self'; "
-            "img-src 'self' data:; script-src 'self' 'sha256-" +
-                wenu_test::sha256_base64(kHashedInline) + "'\"");
+  // The program's own policy, with the script's hash source added.
+  EXPECT_EQ(policy, nlohmann::json(wenu_window::app_config().csp + "; script-src 'self' 'sha256-" +
+                                   wenu_test::sha256_base64(kHashedInline) + "'")
+                        .dump());
 }
 
 TEST_F(Bridge, PolicyBlocksInlineScriptsWithoutTheirHash) {

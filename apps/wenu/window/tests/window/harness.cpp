@@ -1,5 +1,8 @@
 #include "harness.h"
 
+#include "main/app_main.h"
+#include "main/window_icon.h"
+
 #include <brotli/encode.h>
 #include <nlohmann/json.hpp>
 
@@ -98,28 +101,11 @@ TestAssets::TestAssets(std::vector<Source> sources, std::string script_sha256)
   table_ = wenu_shell::AssetTable{assets_, hash_};
 }
 
-wenu_shell::WindowIcon test_icon() {
-  static const std::vector<unsigned char> pixels(32 * 32 * 4, 0x80);
-  return {32, 32, pixels};
-}
-
-wenu_shell::AppConfig test_config(std::vector<std::string> command_windows) {
-  wenu_shell::AppConfig config;
-  config.package_name = "wenu-window";
-  config.product_name = "Wenu Settings";
-  config.version = "0.2.0";
-  config.identifier = "app.wenu.window.test";
-  config.csp =
-      "default-src 'self'; style-src 'self' 'unsafe-inline'; font-src 'self'; img-src 'self' "
-      "data:";
-  config.command_windows = std::move(command_windows);
-  return config;
-}
-
 std::unique_ptr<wenu_shell::App> make_app(const wenu_shell::AssetTable& assets,
                                           wenu_shell::CommandHandler handler,
                                           wenu_shell::Builder builder) {
-  auto context = wenu_shell::make_context(test_config(), assets, test_icon());
+  auto context =
+      wenu_shell::make_context(wenu_window::app_config(), assets, wenu_window::window_icon());
   if (!context)
     return nullptr;
   builder.invoke_handler(std::move(handler));

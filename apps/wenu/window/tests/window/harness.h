@@ -51,12 +51,8 @@ class TestAssets {
   wenu_shell::AssetTable table_;
 };
 
-// A 32 x 32 icon for test contexts.
-wenu_shell::WindowIcon test_icon();
-// The configuration the program uses, with the given command windows.
-wenu_shell::AppConfig test_config(std::vector<std::string> command_windows = {"main"});
-
-// Builds an application the way the program does, for assets and a handler.
+// Builds an application from the program's own configuration and icon, for the
+// given assets and handler.
 std::unique_ptr<wenu_shell::App> make_app(const wenu_shell::AssetTable& assets,
                                           wenu_shell::CommandHandler handler,
                                           wenu_shell::Builder builder = {});

@@ -1,0 +1,233 @@
+// The program's window under a real window manager (openbox, started on the test's
+// display and stopped at the end): its hints offer no maximize, and a maximize
+// request leaves its size.
+#include "harness.h"
+#include "main/app_main.h"
+#include "main/app_state.h"
+#include "main/window_setup.h"
+#include "page/dispatch.h"
+
+#include <wenu_page_assets.h>
+
+#include <gtest/gtest.h>
+
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+#include <gdk/gdkx.h>
+
+#include <signal.h>
+#include <sys/prctl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <memory>
+#include <set>
+#include <string>
+#include <vector>
+
+namespace {
+
+Display* x_display() {
+  return GDK_DISPLAY_XDISPLAY(gdk_display_get_default());
+}
+
+// The atoms of an ATOM-typed property, by name; empty when it is not set.
+std::set<std::string> atom_names(Window window, const char* property) {
+  Display* display = x_display();
+  Atom type = None;
+  int format = 0;
+  unsigned long count = 0;
+  unsigned long rest = 0;
+  unsigned char* data = nullptr;
+  std::set<std::string> names;
+  if (XGetWindowProperty(display, window, XInternAtom(display, property, False), 0, 1024, False,
+                         XA_ATOM, &type, &format, &count, &rest, &data) != Success)
+    return names;
+  if (type == XA_ATOM && format == 32) {
+    const Atom* atoms = reinterpret_cast<const Atom*>(data);
+    for (unsigned long i = 0; i < count; ++i) {
+      char* name = XGetAtomName(display, atoms[i]);
+      if (name) {
+        names.insert(name);
+        XFree(name);
+      }
+    }
+  }
+  if (data)
+    XFree(data);
+  return names;
+}
+
+// The 32-bit items of a property of any type; empty when it is not set.
+std::vector<long> longs(Window window, const char* property) {
+  Display* display = x_display();
+  Atom name = XInternAtom(display, property, False);
+  Atom type = None;
+  int format = 0;
+  unsigned long count = 0;
+  unsigned long rest = 0;
+  unsigned char* data = nullptr;
+  std::vector<long> items;
+  if (XGetWindowProperty(display, window, name, 0, 64, False, AnyPropertyType, &type, &format,
+                         &count, &rest, &data) == Success &&
+      format == 32) {
+    const long* values = reinterpret_cast<const long*>(data);
+    items.assign(values, values + count);
+  }
+  if (data)
+    XFree(data);
+  return items;
+}
+
+// The Motif hint bits a window manager reads for the allowed functions.
+constexpr long kMwmHintsFunctions = 1;
+constexpr long kMwmFuncResize = 2;
+constexpr long kMwmFuncMove = 4;
+constexpr long kMwmFuncMinimize = 8;
+constexpr long kMwmFuncClose = 32;
+
+// True while a window manager owns the screen's selection and has announced itself.
+bool window_manager_running() {
+  Display* display = x_display();
+  std::string selection = "WM_S" + std::to_string(DefaultScreen(display));
+  if (XGetSelectionOwner(display, XInternAtom(display, selection.c_str(), False)) == None)
+    return false;
+  Atom type = None;
+  int format = 0;
+  unsigned long count = 0;
+  unsigned long rest = 0;
+  unsigned char* data = nullptr;
+  bool set =
+      XGetWindowProperty(display, DefaultRootWindow(display),
+                         XInternAtom(display, "_NET_SUPPORTING_WM_CHECK", False), 0, 1, False,
+                         XA_WINDOW, &type, &format, &count, &rest, &data) == Success &&
+      type == XA_WINDOW && count == 1;
+  if (data)
+    XFree(data);
+  return set;
+}
+
+// openbox as a child process on $DISPLAY; stopped (and reaped) when this goes.
+class Openbox {
+ public:
+  explicit Openbox(const std::string& path) {
+    pid_t parent = getpid();
+    pid_ = fork();
+    if (pid_ == 0) {
+      // Never outlive the test, even when it crashes.
+      prctl(PR_SET_PDEATHSIG, SIGKILL);
+      if (getppid() != parent)
+        _exit(1);
+      execl(path.c_str(), "openbox", "--sm-disable", static_cast<char*>(nullptr));
+      _exit(127);
+    }
+  }
+  ~Openbox() {
+    if (pid_ <= 0)
+      return;
+    kill(pid_, SIGTERM);
+    for (int i = 0; i < 200; ++i) {
+      if (waitpid(pid_, nullptr, WNOHANG) == pid_)
+        return;
+      usleep(10000);
+    }
+    kill(pid_, SIGKILL);
+    waitpid(pid_, nullptr, 0);
+  }
+  Openbox(const Openbox&) = delete;
+  Openbox& operator=(const Openbox&) = delete;
+
+  bool started() const { return pid_ > 0; }
+  bool alive() const { return pid_ > 0 && waitpid(pid_, nullptr, WNOHANG) == 0; }
+
+ private:
+  pid_t pid_ = -1;
+};
+
+TEST(WindowManager, OffersNoMaximizeAndKeepsTheSizeOnAMaximizeRequest) {
+  if (!wenu_test::have_display())
+    GTEST_SKIP() << "no display";
+  gchar* found = g_find_program_in_path("openbox");
+  if (!found)
+    GTEST_SKIP() << "openbox is not installed: the window manager test needs it";
+  std::string openbox_path = found;
+  g_free(found);
+  ASSERT_FALSE(window_manager_running()) << "another window manager runs on this display";
+
+  Openbox openbox(openbox_path);
+  ASSERT_TRUE(openbox.started());
+  ASSERT_TRUE(
+      wenu_test::spin_until([&] { return window_manager_running() || !openbox.alive(); }, 15));
+  ASSERT_TRUE(openbox.alive()) << "openbox ended at start";
+
+  wenu_window::StartChoice choice = wenu_window::choose_start({});
+  wenu_shell::Builder builder;
+  builder.manage(
+      wenu_window::AppState{brinn::AppDirs::make("Wenu"), brinn::Words::load("wenu", "en")});
+  builder.setup([choice](wenu_shell::App& app) { return wenu_window::setup_window(app, choice); });
+  auto app =
+      wenu_test::make_app(wenu_page::assets(), wenu_window::dispatch_command, std::move(builder));
+  ASSERT_TRUE(app);
+  ASSERT_TRUE(app->run_setup());
+  wenu_shell::Window window = app->window("main");
+  ASSERT_TRUE(window);
+  GtkWindow* gtk = wenu_shell::App::gtk_window(window);
+  GtkWidget* widget = GTK_WIDGET(gtk);
+
+  // The page reports ready, the window is shown and openbox manages it.
+  ASSERT_TRUE(wenu_test::spin_until([&] { return gtk_widget_get_mapped(widget); }));
+  GdkWindow* gdk_window = gtk_widget_get_window(widget);
+  Window xid = gdk_x11_window_get_xid(gdk_window);
+  std::set<std::string> actions;
+  ASSERT_TRUE(wenu_test::spin_until(
+      [&] {
+        actions = atom_names(xid, "_NET_WM_ALLOWED_ACTIONS");
+        return actions.count("_NET_WM_ACTION_CLOSE") > 0;
+      },
+      10))
+      << "openbox set no allowed actions";
+  // The window offers exactly these functions, maximize not among them. (openbox
+  // still lists maximize for a resizable window, whatever the hints say.)
+  std::vector<long> motif = longs(xid, "_MOTIF_WM_HINTS");
+  ASSERT_GE(motif.size(), 2u);
+  EXPECT_EQ(motif[0] & kMwmHintsFunctions, kMwmHintsFunctions);
+  EXPECT_EQ(motif[1], kMwmFuncResize | kMwmFuncMove | kMwmFuncMinimize | kMwmFuncClose);
+  for (const char* allowed : {"_NET_WM_ACTION_MOVE", "_NET_WM_ACTION_RESIZE",
+                              "_NET_WM_ACTION_MINIMIZE", "_NET_WM_ACTION_CLOSE"})
+    EXPECT_EQ(actions.count(allowed), 1u) << allowed;
+
+  wenu_test::spin_for(0.3);
+  int width = 0;
+  int height = 0;
+  gtk_window_get_size(gtk, &width, &height);
+  EXPECT_EQ(width, 380);
+  EXPECT_EQ(height, 560);
+
+  // A maximize request (a _NET_WM_STATE message to openbox): if openbox maximizes
+  // the window all the same, the window takes it back.
+  bool was_maximized = false;
+  gulong watch = g_signal_connect(
+      widget, "window-state-event",
+      G_CALLBACK(+[](GtkWidget*, GdkEventWindowState* event, gpointer seen) -> gboolean {
+        if (event->new_window_state & GDK_WINDOW_STATE_MAXIMIZED)
+          *static_cast<bool*>(seen) = true;
+        return FALSE;
+      }),
+      &was_maximized);
+  gtk_window_maximize(gtk);
+  wenu_test::spin_until([&] { return was_maximized; }, 3);
+  int after_width = 0;
+  int after_height = 0;
+  auto restored = [&] {
+    gtk_window_get_size(gtk, &after_width, &after_height);
+    return after_width == width && after_height == height &&
+           !(gdk_window_get_state(gdk_window) & GDK_WINDOW_STATE_MAXIMIZED) &&
+           atom_names(xid, "_NET_WM_STATE").count("_NET_WM_STATE_MAXIMIZED_VERT") == 0 &&
+           atom_names(xid, "_NET_WM_STATE").count("_NET_WM_STATE_MAXIMIZED_HORZ") == 0;
+  };
+  EXPECT_TRUE(wenu_test::spin_until(restored, 5))
+      << "maximized to " << after_width << " x " << after_height;
+  g_signal_handler_disconnect(widget, watch);
+}
+
+}  // namespace

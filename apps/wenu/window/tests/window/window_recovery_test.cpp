@@ -1,0 +1,138 @@
+// The program's window when its web process dies: the same page comes back in the
+// same view and answers commands; a page whose process keeps dying closes the window.
+#include "harness.h"
+#include "main/app_main.h"
+#include "main/app_state.h"
+#include "main/window_setup.h"
+#include "page/dispatch.h"
+
+#include <wenu_page_assets.h>
+
+#include <gtest/gtest.h>
+
+#include <signal.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+namespace {
+
+// The live web process among this process's children, or 0.
+pid_t web_process() {
+  std::error_code error;
+  for (const auto& entry : std::filesystem::directory_iterator("/proc", error)) {
+    std::string name = entry.path().filename();
+    if (name.find_first_not_of("0123456789") != std::string::npos)
+      continue;
+    std::ifstream in(entry.path() / "stat");
+    std::string line;
+    if (!std::getline(in, line))
+      continue;
+    // pid (comm) state ppid ...
+    std::size_t open = line.find('(');
+    std::size_t close = line.rfind(')');
+    if (open == std::string::npos || close == std::string::npos)
+      continue;
+    std::string comm = line.substr(open + 1, close - open - 1);
+    char state = 0;
+    long ppid = 0;
+    if (std::sscanf(line.c_str() + close + 1, " %c %ld", &state, &ppid) != 2)
+      continue;
+    if (ppid == getpid() && state != 'Z' && comm.rfind("WebKitWebProces", 0) == 0)
+      return static_cast<pid_t>(std::stol(name));
+  }
+  return 0;
+}
+
+// Waits for a live web process other than old.
+pid_t next_web_process(pid_t old) {
+  pid_t found = 0;
+  wenu_test::spin_until(
+      [&] {
+        found = web_process();
+        return found != 0 && found != old;
+      },
+      15);
+  return found != old ? found : 0;
+}
+
+TEST(WebProcessEnd, ThePageComesBackAndAPageThatKeepsDyingClosesTheWindow) {
+  if (!wenu_test::have_display())
+    GTEST_SKIP() << "no display";
+  wenu_window::StartChoice choice = wenu_window::choose_start({});
+  wenu_shell::Builder builder;
+  builder.manage(
+      wenu_window::AppState{brinn::AppDirs::make("Wenu"), brinn::Words::load("wenu", "en")});
+  builder.setup([choice](wenu_shell::App& app) { return wenu_window::setup_window(app, choice); });
+  auto app =
+      wenu_test::make_app(wenu_page::assets(), wenu_window::dispatch_command, std::move(builder));
+  ASSERT_TRUE(app);
+  ASSERT_TRUE(app->run_setup());
+  wenu_shell::Window window = app->window("main");
+  ASSERT_TRUE(window);
+  GtkWidget* widget = GTK_WIDGET(wenu_shell::App::gtk_window(window));
+  WebKitWebView* view = wenu_shell::App::web_view(window);
+  ASSERT_TRUE(wenu_test::spin_until([&] { return gtk_widget_get_mapped(widget); }));
+  const std::string uri = webkit_web_view_get_uri(view);
+
+  // Moved away from the centre: a `ready` from the reloaded page must not move it back.
+  GdkWindow* gdk_window = gtk_widget_get_window(widget);
+  gtk_window_move(GTK_WINDOW(widget), 7, 9);
+  wenu_test::spin_until(
+      [&] {
+        int x = 0, y = 0;
+        gdk_window_get_origin(gdk_window, &x, &y);
+        return x == 7 && y == 9;
+      },
+      2);
+
+  pid_t first = web_process();
+  ASSERT_NE(first, 0) << "no web process among the children";
+  ASSERT_EQ(kill(first, SIGKILL), 0);
+  pid_t second = next_web_process(first);
+  ASSERT_NE(second, 0) << "no new web process after the first one was killed";
+  ASSERT_TRUE(wenu_test::wait_loaded(view));
+  EXPECT_EQ(std::string(webkit_web_view_get_uri(view)), uri);
+  EXPECT_TRUE(wenu_test::spin_until(
+      [&] {
+        return wenu_test::run_js(
+                   view, "return document.getElementById('app').children.length > 0") == "true";
+      },
+      10))
+      << "the page did not draw its view again";
+  // A bridge round trip to the handler and back.
+  EXPECT_EQ(wenu_test::run_js(view,
+                              "const page = await window.webkit.messageHandlers.wenu.postMessage("
+                              "{command: 'settings', args: {}});"
+                              "return typeof page === 'object' && page !== null"),
+            "true");
+  wenu_test::spin_for(0.3);
+  int x = 0;
+  int y = 0;
+  gdk_window_get_origin(gdk_window, &x, &y);
+  EXPECT_EQ(x, 7);
+  EXPECT_EQ(y, 9);
+  EXPECT_TRUE(gtk_widget_get_visible(widget));
+
+  // Two more ends within the minute are reloaded too; the fourth closes the window.
+  pid_t current = second;
+  for (int end = 2; end <= 3; ++end) {
+    ASSERT_EQ(kill(current, SIGKILL), 0);
+    pid_t next = next_web_process(current);
+    ASSERT_NE(next, 0) << "no new web process after end " << end;
+    ASSERT_TRUE(app->window("main")) << "closed after end " << end;
+    // WebKit stops the whole program when a web process dies before it has
+    // reported in, so each one is killed only once its page has loaded.
+    ASSERT_TRUE(wenu_test::wait_loaded(view)) << "the page did not load after end " << end;
+    current = next;
+  }
+  ASSERT_EQ(kill(current, SIGKILL), 0);
+  EXPECT_TRUE(wenu_test::spin_until([&] { return !app->window("main"); }, 10))
+      << "the window stayed open after the fourth end within a minute";
+  wenu_test::spin_for(0.5);
+  EXPECT_EQ(web_process(), 0) << "a web process was started after the window closed";
+}
+
+}  // namespace
