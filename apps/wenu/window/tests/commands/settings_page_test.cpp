@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
+#include <wenu_version.h>
 
 #include <filesystem>
 #include <functional>
@@ -116,7 +117,7 @@ TEST(SettingsPage, DefaultsWithoutEngineOrMicrophones) {
       "System default",
       "",
       "Check for Updates",
-      "Wenu 0.2.0",
+      "Wenu " + std::string(wenu::kVersion),
       "Made by Idrovan",
   };
   for (int i = 0; i < 31; ++i) {
