@@ -4,8 +4,8 @@
 #include "page/page_json.h"
 #include "page/presets.h"
 
-#include <nlohmann/json.hpp>
 #include <wenu_version.h>
+#include <nlohmann/json.hpp>
 
 namespace wenu_window {
 namespace {

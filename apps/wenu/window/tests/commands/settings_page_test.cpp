@@ -4,8 +4,8 @@
 #include "command_env.h"
 
 #include <gtest/gtest.h>
-#include <nlohmann/json.hpp>
 #include <wenu_version.h>
+#include <nlohmann/json.hpp>
 
 #include <filesystem>
 #include <functional>
