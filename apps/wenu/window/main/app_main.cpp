@@ -8,6 +8,7 @@
 
 #include <brinn/input.h>
 #include <wenu_page_assets.h>
+#include <wenu_version.h>
 
 #include <pthread.h>
 #include <signal.h>
@@ -66,7 +67,7 @@ wenu_shell::AppConfig app_config() {
   wenu_shell::AppConfig config;
   config.package_name = "wenu-window";
   config.product_name = "Wenu Settings";
-  config.version = "0.2.0";
+  config.version = std::string(wenu::kVersion);
   config.description =
       "The on-demand settings and history window of Wenu: one web view opened from the tray "
       "and gone when closed";

@@ -4,6 +4,7 @@
 #include "page/page_json.h"
 #include "page/presets.h"
 
+#include <wenu_version.h>
 #include <nlohmann/json.hpp>
 
 namespace wenu_window {
@@ -120,7 +121,7 @@ SettingsPage build_settings_page(const Settings& settings, const std::optional<R
   if (status)
     update = status->update_available;
   choice(texts.text("Check for Updates"), false, "check-updates", std::move(update));
-  choice("Wenu 0.2.0", false, "about");
+  choice("Wenu " + std::string(wenu::kVersion), false, "about");
   choice("Made by Idrovan", false, "author");
 
   page.labels.settings_tab = without_trailing_ellipses(texts.text("Settings"));

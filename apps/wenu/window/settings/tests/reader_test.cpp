@@ -417,6 +417,10 @@ TEST(LoadSettings, FallsBackToDefaultsAndOnlyReads) {
 // A sparse file claiming more bytes than a text can hold (tmpfs allows exabytes) reads as
 // "no memory for the contents": the defaults, not an abort.
 TEST(LoadSettings, FileLargerThanAnyTextGivesDefaults) {
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "AddressSanitizer ends the process on an allocation this large instead of "
+                  "failing it";
+#endif
   char dir[] = "/dev/shm/wenu-test-XXXXXX";
   if (!::mkdtemp(dir))
     GTEST_SKIP() << "no /dev/shm";

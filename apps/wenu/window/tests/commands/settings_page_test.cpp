@@ -4,6 +4,7 @@
 #include "command_env.h"
 
 #include <gtest/gtest.h>
+#include <wenu_version.h>
 #include <nlohmann/json.hpp>
 
 #include <filesystem>
@@ -27,19 +28,61 @@ json settings_of(const CommandEnv& env, const wenu_window::AppState* state = nul
   return json::parse(answer.payload);
 }
 
-// Line numbers (from 1) of the checked rows.
-std::set<int> checked_lines(const json& page) {
-  std::set<int> out;
-  const json& lines = page["lines"];
-  for (std::size_t i = 0; i < lines.size(); ++i) {
-    if (lines[i]["kind"] == "row" && lines[i]["checked"] == true)
-      out.insert(int(i) + 1);
+// The actions of the checked rows.
+std::set<std::string> checked_actions(const json& page) {
+  std::set<std::string> out;
+  for (const json& l : page["lines"]) {
+    if (l["kind"] == "row" && l["checked"] == true)
+      out.insert(l["action"].is_string() ? l["action"].get<std::string>() : "(no action)");
   }
   return out;
 }
 
-const json& line(const json& page, int number) {
-  return page["lines"][std::size_t(number - 1)];
+// Where the first line whose `key` is `value` stands; the line count when none is.
+std::size_t index_of(const json& page, const char* key, const std::string& value) {
+  const json& lines = page["lines"];
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    if (lines[i].contains(key) && lines[i][key] == value)
+      return i;
+  }
+  ADD_FAILURE() << "no line with " << key << " " << value;
+  return lines.size();
+}
+
+// The row that runs `action`.
+const json& row(const json& page, const std::string& action) {
+  static const json kNone;
+  const std::size_t i = index_of(page, "action", action);
+  return i < page["lines"].size() ? page["lines"][i] : kNone;
+}
+
+// The row titled `title`.
+const json& titled(const json& page, const std::string& title) {
+  static const json kNone;
+  const std::size_t i = index_of(page, "title", title);
+  return i < page["lines"].size() ? page["lines"][i] : kNone;
+}
+
+// The status row, always the first line.
+const json& status_row(const json& page) {
+  return page["lines"][0];
+}
+
+const std::set<std::string> kDefaultChecked = {"shortcut:right-alt",
+                                               "mode:both",
+                                               "toggle:confirm_cancel",
+                                               "toggle:paragraphs",
+                                               "toggle:keeps_history",
+                                               "pill:bottom",
+                                               "mic:default"};
+
+// The default checked rows with `out` taken away and `in` added.
+std::set<std::string> defaults_but(std::set<std::string> out, std::set<std::string> in) {
+  std::set<std::string> checked = kDefaultChecked;
+  for (const std::string& action : out)
+    checked.erase(action);
+  checked.insert(in.begin(), in.end());
+  return checked;
 }
 
 TEST(SettingsPage, DefaultsWithoutEngineOrMicrophones) {
@@ -48,10 +91,10 @@ TEST(SettingsPage, DefaultsWithoutEngineOrMicrophones) {
   json page = settings_of(env);
   const json& lines = page["lines"];
   ASSERT_EQ(lines.size(), 31u);
-  EXPECT_EQ(line(page, 1)["title"], "Wenu is not running");
-  EXPECT_EQ(line(page, 3)["detail"], "Right Alt");
-  EXPECT_EQ(checked_lines(page), (std::set<int>{4, 10, 14, 16, 17, 21, 27}));
-  EXPECT_TRUE(line(page, 29)["detail"].is_null());
+  EXPECT_EQ(status_row(page)["title"], "Wenu is not running");
+  EXPECT_EQ(titled(page, "Shortcut")["detail"], "Right Alt");
+  EXPECT_EQ(checked_actions(page), kDefaultChecked);
+  EXPECT_TRUE(row(page, "check-updates")["detail"].is_null());
 
   const std::vector<std::string> actions = {
       "",
@@ -116,7 +159,7 @@ TEST(SettingsPage, DefaultsWithoutEngineOrMicrophones) {
       "System default",
       "",
       "Check for Updates",
-      "Wenu 0.2.0",
+      "Wenu " + std::string(wenu::kVersion),
       "Made by Idrovan",
   };
   for (int i = 0; i < 31; ++i) {
@@ -135,11 +178,12 @@ TEST(SettingsPage, DefaultsWithoutEngineOrMicrophones) {
       EXPECT_EQ(l["action"], actions[std::size_t(i)]);
       EXPECT_EQ(l["enabled"], true);
     }
-    if (i + 1 != 3 && i + 1 != 14) {
+    if (titles[std::size_t(i)] != "Shortcut" &&
+        actions[std::size_t(i)] != "toggle:confirm_cancel") {
       EXPECT_TRUE(l["detail"].is_null());
     }
   }
-  EXPECT_EQ(line(page, 14)["detail"], "Esc x2");
+  EXPECT_EQ(row(page, "toggle:confirm_cancel")["detail"], "Esc x2");
 }
 
 TEST(SettingsPage, WritesCompactJsonWithItsKeysInOrder) {
@@ -201,11 +245,11 @@ TEST(SettingsPage, StatusRowAndUpdateDetailFollowTheReply) {
     env.fake_pactl(std::nullopt);
     env.start_engine().set_reply_for("status", EngineReply::line(c.reply));
     json page = settings_of(env);
-    EXPECT_EQ(line(page, 1)["title"], c.title);
+    EXPECT_EQ(status_row(page)["title"], c.title);
     if (c.update) {
-      EXPECT_EQ(line(page, 29)["detail"], *c.update);
+      EXPECT_EQ(row(page, "check-updates")["detail"], *c.update);
     } else {
-      EXPECT_TRUE(line(page, 29)["detail"].is_null());
+      EXPECT_TRUE(row(page, "check-updates")["detail"].is_null());
     }
   }
 }
@@ -214,7 +258,7 @@ struct StoredCase {
   std::string name;
   std::function<void(Settings&)> change;
   std::string shortcut_detail;
-  std::set<int> checked;
+  std::set<std::string> checked;
 };
 
 TEST(SettingsPage, CheckedRowsFollowTheStoredSettings) {
@@ -226,38 +270,27 @@ TEST(SettingsPage, CheckedRowsFollowTheStoredSettings) {
        [](Settings& s) {
          s.shortcut = {"modifier", 55, 0};
        },
-       "Left Super",
-       {10, 14, 16, 17, 21, 27}},
+       "Left Super", defaults_but({"shortcut:right-alt"}, {})},
       {"right super",
        [](Settings& s) {
          s.shortcut = {"modifier", 54, 0};
        },
-       "Right Super",
-       {8, 10, 14, 16, 17, 21, 27}},
+       "Right Super", defaults_but({"shortcut:right-alt"}, {"shortcut:right-super"})},
       {"fn",
        [](Settings& s) {
          s.shortcut = {"fn", 61, 0};
        },
-       "Fn",
-       {10, 14, 16, 17, 21, 27}},
+       "Fn", defaults_but({"shortcut:right-alt"}, {})},
       {"left alt with modifiers",
        [](Settings& s) {
          s.shortcut = {"modifier", 58, 8};
        },
-       "Left Alt",
-       {5, 10, 14, 16, 17, 21, 27}},
-      {"mode Hold",
-       [](Settings& s) { s.shortcut_mode = "Hold"; },
-       "Right Alt",
-       {4, 14, 16, 17, 21, 27}},
-      {"mode none",
-       [](Settings& s) { s.shortcut_mode.reset(); },
-       "Right Alt",
-       {4, 10, 14, 16, 17, 21, 27}},
-      {"mode tap",
-       [](Settings& s) { s.shortcut_mode = "tap"; },
-       "Right Alt",
-       {4, 12, 14, 16, 17, 21, 27}},
+       "Left Alt", defaults_but({"shortcut:right-alt"}, {"shortcut:left-alt"})},
+      {"mode Hold", [](Settings& s) { s.shortcut_mode = "Hold"; }, "Right Alt",
+       defaults_but({"mode:both"}, {})},
+      {"mode none", [](Settings& s) { s.shortcut_mode.reset(); }, "Right Alt", kDefaultChecked},
+      {"mode tap", [](Settings& s) { s.shortcut_mode = "tap"; }, "Right Alt",
+       defaults_but({"mode:both"}, {"mode:tap"})},
       {"toggles flipped",
        [](Settings& s) {
          s.confirm_cancel = false;
@@ -267,21 +300,18 @@ TEST(SettingsPage, CheckedRowsFollowTheStoredSettings) {
          s.muted = true;
        },
        "Right Alt",
-       {4, 10, 15, 18, 21, 27}},
-      {"pill left", [](Settings& s) { s.pill = "left"; }, "Right Alt", {4, 10, 14, 16, 17, 27}},
-      {"pill top-right",
-       [](Settings& s) { s.pill = "top-right"; },
-       "Right Alt",
-       {4, 10, 14, 16, 17, 23, 27}},
-      {"mic not listed",
-       [](Settings& s) { s.mic = "alsa_input.gone"; },
-       "Right Alt",
-       {4, 10, 14, 16, 17, 21}},
-      {"mic listed",
-       [](Settings& s) { s.mic = "bluez_input.00:11:22"; },
-       "Right Alt",
-       {4, 10, 14, 16, 17, 21, 29}},
-      {"mic empty name", [](Settings& s) { s.mic = ""; }, "Right Alt", {4, 10, 14, 16, 17, 21}},
+       defaults_but({"toggle:confirm_cancel", "toggle:paragraphs", "toggle:keeps_history"},
+                    {"toggle:submits", "toggle:muted"})},
+      {"pill left", [](Settings& s) { s.pill = "left"; }, "Right Alt",
+       defaults_but({"pill:bottom"}, {})},
+      {"pill top-right", [](Settings& s) { s.pill = "top-right"; }, "Right Alt",
+       defaults_but({"pill:bottom"}, {"pill:top-right"})},
+      {"mic not listed", [](Settings& s) { s.mic = "alsa_input.gone"; }, "Right Alt",
+       defaults_but({"mic:default"}, {})},
+      {"mic listed", [](Settings& s) { s.mic = "bluez_input.00:11:22"; }, "Right Alt",
+       defaults_but({"mic:default"}, {"mic:bluez_input.00:11:22"})},
+      {"mic empty name", [](Settings& s) { s.mic = ""; }, "Right Alt",
+       defaults_but({"mic:default"}, {})},
   };
   for (const StoredCase& c : cases) {
     SCOPED_TRACE(c.name);
@@ -292,8 +322,8 @@ TEST(SettingsPage, CheckedRowsFollowTheStoredSettings) {
     env.save(s);
     json page = settings_of(env);
     ASSERT_EQ(page["lines"].size(), 33u);
-    EXPECT_EQ(line(page, 3)["detail"], c.shortcut_detail);
-    EXPECT_EQ(checked_lines(page), c.checked);
+    EXPECT_EQ(titled(page, "Shortcut")["detail"], c.shortcut_detail);
+    EXPECT_EQ(checked_actions(page), c.checked);
   }
 }
 
@@ -306,14 +336,18 @@ TEST(SettingsPage, OneRowPerMicrophoneDefaultFirst) {
       "bluez_input.AA:BB\n");
   json page = settings_of(env);
   ASSERT_EQ(page["lines"].size(), 33u);
-  EXPECT_EQ(line(page, 28).dump(),
+  // The microphones follow the system default row, the sound server's default first.
+  const json& lines = page["lines"];
+  const std::size_t first = index_of(page, "action", "mic:default") + 1;
+  ASSERT_LT(first + 4, lines.size());
+  EXPECT_EQ(lines[first].dump(),
             "{\"kind\":\"row\",\"title\":\"AA:BB\",\"detail\":null,\"enabled\":true,"
             "\"checked\":false,\"action\":\"mic:bluez_input.AA:BB\"}");
-  EXPECT_EQ(line(page, 29)["title"], "analog stereo");
-  EXPECT_EQ(line(page, 29)["action"], "mic:alsa_input.pci-0000_00_1f.3.analog-stereo");
-  EXPECT_EQ(line(page, 30).dump(), "{\"kind\":\"separator\"}");
-  EXPECT_EQ(line(page, 31)["action"], "check-updates");
-  EXPECT_EQ(line(page, 33)["action"], "author");
+  EXPECT_EQ(lines[first + 1]["title"], "analog stereo");
+  EXPECT_EQ(lines[first + 1]["action"], "mic:alsa_input.pci-0000_00_1f.3.analog-stereo");
+  EXPECT_EQ(lines[first + 2].dump(), "{\"kind\":\"separator\"}");
+  EXPECT_EQ(lines[first + 3]["action"], "check-updates");
+  EXPECT_EQ(lines.back()["action"], "author");
 }
 
 TEST(SettingsPage, TranslatedTitlesAndLabels) {
@@ -332,9 +366,9 @@ TEST(SettingsPage, TranslatedTitlesAndLabels) {
   };
   wenu_window::AppState state = env.state_with(texts);
   json page = settings_of(env, &state);
-  EXPECT_EQ(line(page, 14)["title"], "Ctrl+ Abbruch Ctrl+Ctrl+");
-  EXPECT_EQ(line(page, 14)["detail"], "Esc x2");
-  EXPECT_EQ(line(page, 1)["title"], "Wenu l\xC3\xA4uft nicht");
+  EXPECT_EQ(row(page, "toggle:confirm_cancel")["title"], "Ctrl+ Abbruch Ctrl+Ctrl+");
+  EXPECT_EQ(row(page, "toggle:confirm_cancel")["detail"], "Esc x2");
+  EXPECT_EQ(status_row(page)["title"], "Wenu l\xC3\xA4uft nicht");
   const json& labels = page["labels"];
   EXPECT_EQ(labels["settingsTab"], "R\xC3\xA9glages");
   EXPECT_EQ(labels["historyTab"], "Verlauf ");
@@ -367,8 +401,12 @@ TEST(SettingsPage, ShippedTablesKeepTheTabNamesInEnglish) {
     json page = settings_of(env, &state);
     EXPECT_EQ(page["labels"]["settingsTab"], "Settings");
     EXPECT_EQ(page["labels"]["historyTab"], "History");
-    EXPECT_EQ(line(page, 14)["title"], state.texts.text("Confirm before cancelling"));
-    EXPECT_EQ(line(page, 26)["title"], state.texts.text("Microphone"));
+    EXPECT_EQ(row(page, "toggle:confirm_cancel")["title"],
+              state.texts.text("Confirm before cancelling"));
+    // The heading just above the system default row.
+    const std::size_t mic_default = index_of(page, "action", "mic:default");
+    ASSERT_GT(mic_default, 0u);
+    EXPECT_EQ(page["lines"][mic_default - 1]["title"], state.texts.text("Microphone"));
   }
 }
 
