@@ -52,6 +52,7 @@ const sprites = {
 
 const RECHECK_MS = 900;
 const COPIED_MS = 1200;
+const FONTS_WAIT_MS = 1500; // ready never waits longer for fonts
 
 const params = new URLSearchParams(window.location.search);
 const requested = params.get("view");
@@ -62,6 +63,7 @@ const state = {
   copiedId: null,
   tryText: "",
   recheck: null,
+  shown: null, // the tabbed view on screen, if any
   drawing: 0, // count of drawings started; only the latest one may land
   list: null, // the history list on screen: { el, items }
   labels: {
@@ -120,6 +122,32 @@ function sprite(name, color, scale = 2) {
   return svg;
 }
 
+// Focus keys: a redraw gives the focus back to the new control with the same key
+// (a row by its action, an entry by its id), so the user keeps their place.
+const focusKeys = new WeakMap();
+
+function keyed(node, key) {
+  focusKeys.set(node, key);
+  return node;
+}
+
+function focusedPlace() {
+  const active = document.activeElement;
+  if (!active || !app().contains(active) || !focusKeys.has(active)) return null;
+  return { key: focusKeys.get(active), visible: active.matches(":focus-visible"), node: active };
+}
+
+// Focuses the control under `root` that has the place's key; false when none has.
+function restoreFocus(place, root) {
+  if (!place) return false;
+  for (const node of root.querySelectorAll("[tabindex], button, input, textarea")) {
+    if (focusKeys.get(node) !== place.key) continue;
+    node.focus({ preventScroll: true, focusVisible: place.visible });
+    return document.activeElement === node;
+  }
+  return false;
+}
+
 function takeLabels(page) {
   const labels = page && page.labels;
   if (!labels) return;
@@ -147,7 +175,8 @@ function menuRow(row, onClick, options = {}) {
   node.setAttribute("aria-label", hasDetail ? `${title}, ${row.detail}` : title);
   if (row.checked === true) node.setAttribute("aria-checked", "true");
   const enabled = row.enabled === true;
-  if (!enabled) node.setAttribute("aria-disabled", "true");
+  if (enabled) node.tabIndex = -1;
+  else node.setAttribute("aria-disabled", "true");
   node.addEventListener("click", (event) => {
     if (options.keepOpen) event.stopPropagation();
     if (enabled) onClick();
@@ -155,18 +184,48 @@ function menuRow(row, onClick, options = {}) {
   return node;
 }
 
+// The menu is one Tab stop (roving tabindex): the row that last had the focus, else
+// the first row that can act. Up/Down, Home/End move between the rows that can act;
+// Enter and Space act as a click does.
 function menu(lines) {
   const node = el("div", "brinn-menu");
   node.setAttribute("role", "menu");
+  const rows = [];
   for (const line of lines) {
     if (line.kind === "separator") {
       const sep = el("div", "brinn-separator");
       sep.setAttribute("role", "separator");
       node.append(sep);
     } else if (line.kind === "row") {
-      node.append(menuRow(line, () => runAction(line.action)));
+      const row = menuRow(line, () => runAction(line.action));
+      if (line.enabled === true) rows.push(keyed(row, `row:${line.action}`));
+      node.append(row);
     }
   }
+  const stop = (row) => {
+    for (const other of rows) other.tabIndex = other === row ? 0 : -1;
+  };
+  if (rows.length > 0) stop(rows[0]);
+  node.addEventListener("focusin", (event) => {
+    if (rows.includes(event.target)) stop(event.target);
+  });
+  node.addEventListener("keydown", (event) => {
+    const at = rows.indexOf(event.target);
+    if (at < 0 || event.altKey || event.ctrlKey || event.metaKey) return;
+    const moves = {
+      ArrowDown: Math.min(at + 1, rows.length - 1),
+      ArrowUp: Math.max(at - 1, 0),
+      Home: 0,
+      End: rows.length - 1,
+    };
+    if (event.key in moves) {
+      event.preventDefault();
+      rows[moves[event.key]].focus();
+    } else if (event.key === "Enter" || event.key === " ") {
+      event.preventDefault();
+      if (!event.repeat) event.target.click();
+    }
+  });
   return node;
 }
 
@@ -186,11 +245,14 @@ function tabBar() {
     ["settings", state.labels.settingsTab],
     ["history", state.labels.historyTab],
   ];
+  // The selected tab is the bar's Tab stop; Left and Right move, Enter, Space and a
+  // click select (as a button's click).
   for (const [view, label] of tabs) {
-    const tab = el("button", "wenu-tab", label);
+    const tab = keyed(el("button", "wenu-tab", label), `tab:${view}`);
     tab.type = "button";
     tab.setAttribute("role", "tab");
     tab.setAttribute("aria-selected", view === state.view ? "true" : "false");
+    tab.tabIndex = view === state.view ? 0 : -1;
     tab.addEventListener("click", () => {
       if (state.view === view) return;
       state.view = view;
@@ -198,6 +260,15 @@ function tabBar() {
     });
     nav.append(tab);
   }
+  nav.addEventListener("keydown", (event) => {
+    if (event.key !== "ArrowLeft" && event.key !== "ArrowRight") return;
+    const all = [...nav.children];
+    const at = all.indexOf(event.target);
+    if (at < 0) return;
+    event.preventDefault();
+    const step = event.key === "ArrowRight" ? 1 : all.length - 1;
+    all[(at + step) % all.length].focus();
+  });
   return nav;
 }
 
@@ -208,33 +279,47 @@ async function drawSettings(body) {
 }
 
 function entryCard(item) {
-  const card = el("button", "wenu-entry");
+  const card = keyed(el("button", "wenu-entry"), `entry:${item.id}`);
   card.type = "button";
-  card.append(el("div", "wenu-entry-text", item.text));
+  const text = el("div", "wenu-entry-text", item.text);
+  text.dir = "auto";
+  card.append(text);
   const meta = el("div", "wenu-entry-meta");
   const copied = item.id === state.copiedId;
-  meta.append(el("span", "", copied ? state.labels.copied : item.app ?? ""));
+  const appName = el("span", "", copied ? state.labels.copied : item.app ?? "");
+  appName.dir = "auto";
+  meta.append(appName);
   meta.append(el("span", "", item.when));
   card.append(meta);
   card.addEventListener("click", () => copyEntry(item.id));
   return card;
 }
 
-function fillList(list, items) {
+// Draws the answer for `query` into the list. A focused entry keeps the focus; the
+// scroll position stays unless the query changed.
+function fillList(list, items, query) {
   if (!Array.isArray(items)) throw new TypeError("history: not a list");
+  const place = focusedPlace();
+  const inList = place !== null && list.el.contains(place.node);
   list.el.replaceChildren();
   list.items = items;
+  if (query !== list.query) {
+    list.query = query;
+    const body = list.el.closest(".wenu-body");
+    if (body) body.scrollTop = 0;
+  }
   if (items.length === 0) {
     list.el.append(el("div", "wenu-empty", state.labels.emptyHistory));
     return;
   }
   for (const item of items) list.el.append(entryCard(item));
+  if (inList) restoreFocus(place, list.el);
 }
 
 // Redraws the list on screen, if any, from the answer it shows.
 function refreshList() {
   const list = state.list;
-  if (list && list.el.isConnected) fillList(list, list.items);
+  if (list && list.el.isConnected) fillList(list, list.items, list.query);
 }
 
 function copyEntry(id) {
@@ -256,17 +341,19 @@ async function drawHistory(body) {
   takeLabels(await invoke("settings"));
   const items = await invoke("history", { query: state.search });
   const wrap = el("div", "wenu-search-wrap");
-  const input = el("input", "wenu-search");
+  const input = keyed(el("input", "wenu-search"), "search");
   input.type = "search";
   input.value = state.search;
   input.placeholder = state.labels.searchPlaceholder;
   wrap.append(input);
-  const list = { el: el("div", "wenu-history"), items: [] };
-  fillList(list, items);
+  const query = state.search;
+  const list = { el: el("div", "wenu-history"), items: [], query };
+  fillList(list, items, query);
   input.addEventListener("input", () => {
-    state.search = input.value;
-    invoke("history", { query: input.value })
-      .then((answer) => fillList(list, answer))
+    const query = input.value;
+    state.search = query;
+    invoke("history", { query })
+      .then((answer) => fillList(list, answer, query))
       .catch(() => {});
   });
   body.append(wrap, list.el);
@@ -302,7 +389,10 @@ function presetButtons(shortcuts) {
   const presets = el("div", "wenu-presets");
   for (const choice of shortcuts) {
     const active = choice.active === true;
-    const button = el("button", active ? "wenu-preset active" : "wenu-preset", choice.label);
+    const button = keyed(
+      el("button", active ? "wenu-preset active" : "wenu-preset", choice.label),
+      `preset:${choice.id}`,
+    );
     button.type = "button";
     button.addEventListener("click", () => {
       invoke("act", { action: `shortcut:${choice.id}` })
@@ -335,8 +425,9 @@ function welcomeView(page) {
 
   const tryCard = el("div", "wenu-try-card");
   const label = el("label", "wenu-try-label");
-  const box = el("textarea", "wenu-try-box");
+  const box = keyed(el("textarea", "wenu-try-box"), "try");
   box.id = "wenu-try";
+  box.dir = "auto";
   label.htmlFor = box.id;
   box.rows = 3;
   box.value = state.tryText;
@@ -344,8 +435,8 @@ function welcomeView(page) {
   tryCard.append(label, box);
 
   const footer = el("div", "wenu-welcome-footer");
-  const later = el("button", "wenu-secondary", page.skipLabel);
-  const done = el("button", "wenu-primary", page.doneLabel);
+  const later = keyed(el("button", "wenu-secondary", page.skipLabel), "later");
+  const done = keyed(el("button", "wenu-primary", page.doneLabel), "done");
   for (const button of [later, done]) {
     button.type = "button";
     button.addEventListener("click", finishWelcome);
@@ -372,13 +463,17 @@ async function drawWelcome() {
   const page = await invoke("welcome");
   if (seq !== state.drawing) return;
   const { view, box } = welcomeView(page);
-  const old = document.querySelector(".wenu-try-box");
-  const hadFocus = old !== null && document.activeElement === old;
+  const oldView = document.querySelector(".wenu-welcome");
+  const scroll = oldView ? oldView.scrollTop : 0;
+  const place = focusedPlace();
   app().replaceChildren(view);
-  if (hadFocus) {
-    box.focus();
+  if (scroll) view.scrollTop = scroll;
+  // The try-it box takes the focus only when no other control of the view had it.
+  if (place && place.key === "try") {
+    const old = place.node;
+    box.focus({ preventScroll: true });
     box.setSelectionRange(old.selectionStart, old.selectionEnd, old.selectionDirection);
-  } else if (page.modelReady === true && state.tryText === "") {
+  } else if (!restoreFocus(place, view) && page.modelReady === true && state.tryText === "") {
     box.focus();
   }
   clearTimeout(state.recheck);
@@ -394,12 +489,20 @@ async function drawWelcome() {
 
 async function drawTabbed() {
   const seq = ++state.drawing;
+  const view = state.view;
   const body = el("div", "wenu-body");
-  const after = state.view === "history" ? await drawHistory(body) : await drawSettings(body);
+  const after = view === "history" ? await drawHistory(body) : await drawSettings(body);
   if (seq !== state.drawing) return;
+  // A redraw of the same view keeps the scroll position and the focused control.
+  const old = state.shown === view ? document.querySelector(".wenu-body") : null;
+  const scroll = old ? old.scrollTop : 0;
+  const place = focusedPlace();
   app().replaceChildren(tabBar(), body);
+  state.shown = view;
   state.list = null;
+  if (scroll) body.scrollTop = scroll;
   if (after) after();
+  else restoreFocus(place, app());
 }
 
 // Draws the current view; a failed command leaves the previous content in place.
@@ -408,4 +511,17 @@ function draw() {
   return drawing.catch(() => {});
 }
 
-draw().then(() => invoke("ready").catch(() => {}));
+// Styles, layout and fonts are done while the window is still hidden, so that its
+// first frame after showing only paints. Bounded: fonts that never settle wait
+// FONTS_WAIT_MS at most.
+function settle() {
+  void document.body.offsetHeight;
+  const fonts = document.fonts ? document.fonts.ready : Promise.resolve();
+  const timer = new Promise((resolve) => setTimeout(resolve, FONTS_WAIT_MS));
+  return Promise.race([fonts, timer]).then(() => void document.body.offsetHeight);
+}
+
+draw()
+  .then(settle)
+  .catch(() => {})
+  .then(() => invoke("ready").catch(() => {}));

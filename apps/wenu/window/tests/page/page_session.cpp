@@ -20,6 +20,7 @@
 #include <ctime>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <stdexcept>
 
 namespace wenu_page_test {
@@ -48,10 +49,19 @@ case "$*" in
 esac
 )";
 
+// One script evaluation's outcome. The callback holds its own reference, so an
+// evaluation that outlives its caller's wait writes only here, never into a frame
+// that has gone; the caller cancels it and stops looking.
 struct Eval {
+  Eval() = default;
+  Eval(const Eval&) = delete;
+  Eval& operator=(const Eval&) = delete;
   bool done = false;
   std::string result;
+  GCancellable* cancellable = g_cancellable_new();
+  ~Eval() { g_object_unref(cancellable); }
 };
+using EvalRef = std::shared_ptr<Eval>;
 
 std::string value_json(JSCValue* value) {
   if (!value || jsc_value_is_undefined(value))
@@ -63,29 +73,30 @@ std::string value_json(JSCValue* value) {
 }
 
 // Stores what a finished script evaluation gave: its value as JSON, or its error.
-void store_result(Eval* eval, JSCValue* value, GError* error) {
+void store_result(gpointer data, JSCValue* value, GError* error) {
+  std::unique_ptr<EvalRef> eval(static_cast<EvalRef*>(data));
   if (error) {
-    eval->result = std::string("error: ") + error->message;
+    (*eval)->result = std::string("error: ") + error->message;
     g_error_free(error);
   } else {
-    eval->result = value_json(value);
+    (*eval)->result = value_json(value);
     g_object_unref(value);
   }
-  eval->done = true;
+  (*eval)->done = true;
 }
 
 void eval_done(GObject* source, GAsyncResult* result, gpointer data) {
   GError* error = nullptr;
   JSCValue* value =
       webkit_web_view_evaluate_javascript_finish(WEBKIT_WEB_VIEW(source), result, &error);
-  store_result(static_cast<Eval*>(data), value, error);
+  store_result(data, value, error);
 }
 
 void async_done(GObject* source, GAsyncResult* result, gpointer data) {
   GError* error = nullptr;
   JSCValue* value = webkit_web_view_call_async_javascript_function_finish(WEBKIT_WEB_VIEW(source),
                                                                           result, &error);
-  store_result(static_cast<Eval*>(data), value, error);
+  store_result(data, value, error);
 }
 
 struct Snapshot {
@@ -243,30 +254,35 @@ WebKitWebView* Session::view() const {
   return open ? wenu_shell::App::web_view(open) : nullptr;
 }
 
-std::string Session::eval(std::string_view script) {
+std::string Session::eval(std::string_view script, std::chrono::milliseconds timeout) {
   WebKitWebView* web_view = view();
   if (!web_view)
     return "error: no window";
-  Eval eval;
+  auto eval = std::make_shared<Eval>();
   std::string text(script);
-  webkit_web_view_evaluate_javascript(web_view, text.c_str(), -1, nullptr, nullptr, nullptr,
-                                      eval_done, &eval);
-  if (!run_until([&] { return eval.done; }))
+  webkit_web_view_evaluate_javascript(web_view, text.c_str(), -1, nullptr, nullptr,
+                                      eval->cancellable, eval_done, new EvalRef(eval));
+  if (!run_until([&] { return eval->done; }, timeout)) {
+    g_cancellable_cancel(eval->cancellable);
     return "error: no answer";
-  return eval.result;
+  }
+  return eval->result;
 }
 
-std::string Session::eval_async(std::string_view body) {
+std::string Session::eval_async(std::string_view body, std::chrono::milliseconds timeout) {
   WebKitWebView* web_view = view();
   if (!web_view)
     return "error: no window";
-  Eval eval;
+  auto eval = std::make_shared<Eval>();
   std::string text(body);
   webkit_web_view_call_async_javascript_function(web_view, text.c_str(), -1, nullptr, nullptr,
-                                                 nullptr, nullptr, async_done, &eval);
-  if (!run_until([&] { return eval.done; }))
+                                                 nullptr, eval->cancellable, async_done,
+                                                 new EvalRef(eval));
+  if (!run_until([&] { return eval->done; }, timeout)) {
+    g_cancellable_cancel(eval->cancellable);
     return "error: no answer";
-  return eval.result;
+  }
+  return eval->result;
 }
 
 bool Session::wait_for(std::string_view condition) {
@@ -293,6 +309,101 @@ std::size_t Session::count(std::string_view command) const {
   for (const Call& call : calls_)
     n += call.command == command;
   return n;
+}
+
+bool Session::show_focused() {
+  WebKitWebView* web_view = view();
+  if (!web_view)
+    return false;
+  GtkWidget* top = gtk_widget_get_toplevel(GTK_WIDGET(web_view));
+  gtk_widget_show(top);
+  if (!run_until([&] { return gtk_widget_get_mapped(top) != FALSE; }))
+    return false;
+  gtk_window_present(GTK_WINDOW(top));
+  gtk_widget_grab_focus(GTK_WIDGET(web_view));
+  if (!run_until([&] { return gtk_window_has_toplevel_focus(GTK_WINDOW(top)) != FALSE; }))
+    return false;
+  return wait_for("document.hasFocus()");
+}
+
+void Session::press(unsigned keyval, unsigned modifiers) {
+  WebKitWebView* web_view = view();
+  if (!web_view)
+    return;
+  GtkWidget* top = gtk_widget_get_toplevel(GTK_WIDGET(web_view));
+  GdkWindow* window = gtk_widget_get_window(top);
+  GdkDisplay* display = gtk_widget_get_display(top);
+  GdkDevice* keyboard = nullptr;
+  if (GdkSeat* seat = gdk_display_get_default_seat(display))
+    keyboard = gdk_seat_get_keyboard(seat);
+  guint16 keycode = 0;
+  GdkKeymapKey* keys = nullptr;
+  gint n_keys = 0;
+  if (gdk_keymap_get_entries_for_keyval(gdk_keymap_get_for_display(display), keyval, &keys,
+                                        &n_keys) &&
+      n_keys > 0) {
+    keycode = static_cast<guint16>(keys[0].keycode);
+  }
+  g_free(keys);
+  for (GdkEventType type : {GDK_KEY_PRESS, GDK_KEY_RELEASE}) {
+    GdkEvent* event = gdk_event_new(type);
+    event->key.window = GDK_WINDOW(g_object_ref(window));
+    event->key.send_event = FALSE;
+    event->key.time = GDK_CURRENT_TIME;
+    event->key.state = modifiers;
+    event->key.keyval = keyval;
+    event->key.hardware_keycode = keycode;
+    if (keyboard)
+      gdk_event_set_device(event, keyboard);
+    gtk_main_do_event(event);
+    gdk_event_free(event);
+    pump(std::chrono::milliseconds(30));
+  }
+}
+
+void Session::click_at(double x, double y) {
+  WebKitWebView* web_view = view();
+  if (!web_view)
+    return;
+  GtkWidget* widget = GTK_WIDGET(web_view);
+  GdkWindow* window = gtk_widget_get_window(widget);
+  if (!gtk_widget_get_has_window(widget)) {
+    GtkAllocation allocation;
+    gtk_widget_get_allocation(widget, &allocation);
+    x += allocation.x;
+    y += allocation.y;
+  }
+  GdkDevice* pointer = nullptr;
+  if (GdkSeat* seat = gdk_display_get_default_seat(gtk_widget_get_display(widget)))
+    pointer = gdk_seat_get_pointer(seat);
+  int origin_x = 0;
+  int origin_y = 0;
+  gdk_window_get_origin(window, &origin_x, &origin_y);
+  for (GdkEventType type : {GDK_MOTION_NOTIFY, GDK_BUTTON_PRESS, GDK_BUTTON_RELEASE}) {
+    GdkEvent* event = gdk_event_new(type);
+    if (type == GDK_MOTION_NOTIFY) {
+      event->motion.window = GDK_WINDOW(g_object_ref(window));
+      event->motion.time = GDK_CURRENT_TIME;
+      event->motion.x = x;
+      event->motion.y = y;
+      event->motion.x_root = origin_x + x;
+      event->motion.y_root = origin_y + y;
+    } else {
+      event->button.window = GDK_WINDOW(g_object_ref(window));
+      event->button.time = GDK_CURRENT_TIME;
+      event->button.x = x;
+      event->button.y = y;
+      event->button.x_root = origin_x + x;
+      event->button.y_root = origin_y + y;
+      event->button.button = 1;
+      event->button.state = type == GDK_BUTTON_RELEASE ? GDK_BUTTON1_MASK : 0;
+    }
+    if (pointer)
+      gdk_event_set_device(event, pointer);
+    gtk_main_do_event(event);
+    gdk_event_free(event);
+    pump(std::chrono::milliseconds(30));
+  }
 }
 
 bool Session::snapshot(const std::string& png_path) {
@@ -370,6 +481,56 @@ brinn::Result<std::vector<std::int64_t>> write_history(const std::string& path,
     ids.push_back(sqlite3_last_insert_rowid(raw));
   }
   return ids;
+}
+
+ChildResult run_child(const std::vector<std::string>& argv) {
+  ChildResult child;
+  std::vector<const gchar*> args;
+  for (const std::string& arg : argv)
+    args.push_back(arg.c_str());
+  args.push_back(nullptr);
+  GError* error = nullptr;
+  GSubprocess* process =
+      g_subprocess_newv(args.data(),
+                        static_cast<GSubprocessFlags>(G_SUBPROCESS_FLAGS_STDOUT_PIPE |
+                                                      G_SUBPROCESS_FLAGS_STDERR_PIPE),
+                        &error);
+  if (!process) {
+    child.err = error->message;
+    g_error_free(error);
+    return child;
+  }
+  struct Outcome {
+    bool done = false;
+    gchar* out = nullptr;
+    gchar* err = nullptr;
+  };
+  auto outcome = std::make_shared<Outcome>();
+  g_subprocess_communicate_utf8_async(
+      process, nullptr, nullptr,
+      [](GObject* source, GAsyncResult* result, gpointer data) {
+        std::unique_ptr<std::shared_ptr<Outcome>> held(
+            static_cast<std::shared_ptr<Outcome>*>(data));
+        (void)g_subprocess_communicate_utf8_finish(G_SUBPROCESS(source), result, &(*held)->out,
+                                                   &(*held)->err, nullptr);
+        (*held)->done = true;
+      },
+      new std::shared_ptr<Outcome>(outcome));
+  child.exited = run_until([&] { return outcome->done; }, std::chrono::seconds(60));
+  if (!child.exited) {
+    g_subprocess_force_exit(process);
+    run_until([&] { return outcome->done; }, std::chrono::seconds(5));
+  } else {
+    (void)g_subprocess_wait(process, nullptr, nullptr);
+    child.status = g_subprocess_get_exit_status(process);
+  }
+  child.out = outcome->out ? outcome->out : "";
+  child.err += outcome->err ? outcome->err : "";
+  g_free(outcome->out);
+  g_free(outcome->err);
+  outcome->out = outcome->err = nullptr;
+  g_object_unref(process);
+  return child;
 }
 
 std::string js_string(std::string_view text) {

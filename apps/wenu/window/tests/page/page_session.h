@@ -59,10 +59,13 @@ class Session {
   wenu_shell::Window window() const;
 
   // The JSON text of the script's completion value ("null" for undefined), or
-  // "error: ..." when the script threw.
-  std::string eval(std::string_view script);
+  // "error: ..." when the script threw or gave no answer within `timeout`. An
+  // evaluation that times out is cancelled; its late answer goes nowhere.
+  std::string eval(std::string_view script,
+                   std::chrono::milliseconds timeout = std::chrono::seconds(20));
   // Runs the body of an async function in the page and waits for its promise.
-  std::string eval_async(std::string_view body);
+  std::string eval_async(std::string_view body,
+                         std::chrono::milliseconds timeout = std::chrono::seconds(20));
   // Runs the loop until the script is true; false when it stays false for 20 s.
   bool wait_for(std::string_view condition);
   // Runs the loop until the predicate on the calls holds; false after 20 s.
@@ -73,6 +76,16 @@ class Session {
   std::vector<Call> calls() const { return calls_; }
   std::size_t count(std::string_view command) const;
   void clear_calls() { calls_.clear(); }
+
+  // Shows the window and gives it and its web view the keyboard focus, as a user's
+  // click on it would. False when the window never got the focus.
+  bool show_focused();
+  // Presses and releases one key on the web view, as the keyboard would: real GDK key
+  // events through GTK's event dispatch (keyval from <gdk/gdkkeysyms.h>).
+  void press(unsigned keyval, unsigned modifiers = 0);
+  // Clicks the primary pointer button at this point of the page (CSS pixels of the
+  // viewport), with real GDK button events.
+  void click_at(double x, double y);
 
   // Writes the visible web view as PNG; the window is shown first.
   bool snapshot(const std::string& png_path);
@@ -106,6 +119,17 @@ struct Dictation {
 // the ids in the same order, or an error text.
 brinn::Result<std::vector<std::int64_t>> write_history(const std::string& path,
                                                        const std::vector<Dictation>& rows);
+
+// What a child process printed and how it ended.
+struct ChildResult {
+  bool exited = false;  // ended within the time limit, by itself
+  int status = -1;      // its exit status
+  std::string out;      // its standard output
+  std::string err;      // its standard error
+};
+// Runs a child process while this process's event loop keeps running (so that it can
+// answer the child, e.g. over the accessibility bus).
+ChildResult run_child(const std::vector<std::string>& argv);
 
 // A JavaScript string literal holding `text`.
 std::string js_string(std::string_view text);

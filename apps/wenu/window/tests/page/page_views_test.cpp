@@ -3,7 +3,9 @@
 
 #include "settings/settings.h"
 
+#include <gdk/gdk.h>
 #include <gtest/gtest.h>
+#include <unistd.h>
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
@@ -820,6 +822,365 @@ TEST_F(PageTest, TheComponentsTakeTheirLook) {
   }
 }
 
+// ---- keyboard and redraws ----
+
+// The focused control as [class, what it shows]: a row's title, an entry's text, a
+// button's text; null when nothing of the page has the focus.
+constexpr const char* kActive = R"((a => !a || a === document.body ? null : [a.className,
+  a.classList.contains('brinn-row') ? a.querySelector('.brinn-row-title').textContent :
+  a.classList.contains('wenu-entry') ? a.querySelector('.wenu-entry-text').textContent :
+  a.tagName === 'BUTTON' ? a.textContent : ''])(document.activeElement))";
+
+// Waits until the focused control is `want` (see kActive); reports what had it instead.
+::testing::AssertionResult focus_on(Session& s, const json& want) {
+  if (s.wait_for("JSON.stringify(" + std::string(kActive) + ") === " + js_string(want.dump())))
+    return ::testing::AssertionSuccess();
+  return ::testing::AssertionFailure() << "focus on " << s.eval(kActive) << ", not " << want.dump();
+}
+
+json row(const std::string& title) {
+  return json::array({"brinn-row", title});
+}
+
+// Titles of the menu rows that can act, and of those that cannot, in order.
+constexpr const char* kRowTitles = R"((() => {
+  const rows = [...document.querySelectorAll('.brinn-row')];
+  const title = r => r.querySelector('.brinn-row-title').textContent;
+  const off = r => r.getAttribute('aria-disabled') === 'true';
+  return {enabled: rows.filter(r => !off(r)).map(title), disabled: rows.filter(off).map(title)};
+})())";
+
+TEST_F(PageTest, TheSettingsMenuIsOneTabStopWorkedWithTheArrowKeys) {
+  Session& s = session();
+  ASSERT_TRUE(s.open_args({}));
+  ASSERT_TRUE(s.wait_for(row_by_title("Mute sounds")));
+  ASSERT_TRUE(s.show_focused());
+  json titles = eval_json(s, kRowTitles);
+  const auto enabled = titles["enabled"].get<std::vector<std::string>>();
+  ASSERT_GT(enabled.size(), 10u);
+  ASSERT_EQ(titles["disabled"].size(), 4u);
+  EXPECT_EQ(eval_json(s,
+                      "[...document.querySelectorAll('.brinn-row[aria-disabled=\"true\"]')]"
+                      ".map(r => r.hasAttribute('tabindex'))"),
+            json::array({false, false, false, false}))
+      << "disabled rows are no focus targets";
+
+  // The selected tab is the first stop, the menu the second, at its first row that acts.
+  s.press(GDK_KEY_Tab);
+  ASSERT_TRUE(focus_on(s, {"wenu-tab", "Settings"}));
+  s.press(GDK_KEY_Tab);
+  ASSERT_TRUE(focus_on(s, row(enabled.front())));
+  EXPECT_EQ(eval_json(s, "document.querySelectorAll('.brinn-menu [tabindex=\"0\"]').length"), 1);
+
+  // Down walks the rows that can act, in order, skipping headings and separators.
+  std::vector<std::string> walked = {enabled.front()};
+  for (std::size_t i = 1; i < enabled.size() && walked.back() != "Mute sounds"; ++i) {
+    s.press(GDK_KEY_Down);
+    ASSERT_TRUE(focus_on(s, row(enabled[i])));
+    walked.push_back(enabled[i]);
+  }
+  ASSERT_EQ(walked.back(), "Mute sounds");
+
+  // Space acts: saved, the engine told, and the new row under the same action has the focus.
+  for (unsigned key : {GDK_KEY_space, GDK_KEY_Return}) {
+    SCOPED_TRACE(key == GDK_KEY_space ? "Space" : "Return");
+    const bool muted = !stored().muted;
+    ASSERT_EQ(eval_json(s, "window.acted = document.activeElement; true"), true);
+    s.clear_calls();
+    const std::size_t sent = s.engine().commands().size();
+    s.press(key);
+    ASSERT_TRUE(s.wait_for_calls(1, "settings"));
+    ASSERT_TRUE(s.wait_for("document.activeElement !== window.acted && " +
+                           std::string(muted ? "" : "!") + "(" + row_checked("Mute sounds") + ")"));
+    EXPECT_TRUE(focus_on(s, row("Mute sounds")));
+    EXPECT_EQ(eval_json(s, "document.activeElement.tabIndex"), 0);
+    EXPECT_EQ(s.count("act"), 1u) << "one act per key press";
+    EXPECT_EQ(s.calls().front().args, json({{"action", "toggle:muted"}}).dump());
+    EXPECT_EQ(stored().muted, muted);
+    auto commands = s.engine().commands();
+    EXPECT_NE(std::find(commands.begin() + sent, commands.end(), "reload"), commands.end());
+  }
+
+  // Home and End go to the first and the last row that can act; neither end wraps.
+  s.clear_calls();
+  s.press(GDK_KEY_End);
+  ASSERT_TRUE(focus_on(s, row(enabled.back())));
+  s.press(GDK_KEY_Down);
+  s.pump(std::chrono::milliseconds(100));
+  EXPECT_TRUE(focus_on(s, row(enabled.back())));
+  s.press(GDK_KEY_Home);
+  ASSERT_TRUE(focus_on(s, row(enabled.front())));
+  s.press(GDK_KEY_Up);
+  s.pump(std::chrono::milliseconds(100));
+  EXPECT_TRUE(focus_on(s, row(enabled.front())));
+
+  // Around each heading, Down and Up step over it (and the separator before it).
+  json around = eval_json(s, R"((() => {
+    const rows = [...document.querySelectorAll('.brinn-menu > *')];
+    const title = r => r.querySelector('.brinn-row-title').textContent;
+    const acts = r => r.classList.contains('brinn-row') && r.getAttribute('aria-disabled') !== 'true';
+    return rows.flatMap((r, i) => {
+      if (r.getAttribute('aria-disabled') !== 'true') return [];
+      const before = rows.slice(0, i).reverse().find(acts);
+      const after = rows.slice(i).find(acts);
+      return before && after ? [[title(before), title(r), title(after)]] : [];
+    });
+  })())");
+  ASSERT_GE(around.size(), 2u) << around.dump();
+  std::size_t at = 0;
+  for (const json& heading : around) {
+    SCOPED_TRACE(heading[1].get<std::string>());
+    const std::string before = heading[0];
+    const std::string after = heading[2];
+    while (enabled[at] != before) {
+      s.press(GDK_KEY_Down);
+      ASSERT_TRUE(focus_on(s, row(enabled[++at])));
+    }
+    s.press(GDK_KEY_Down);
+    ASSERT_TRUE(focus_on(s, row(after)));
+    s.press(GDK_KEY_Up);
+    ASSERT_TRUE(focus_on(s, row(before)));
+  }
+  EXPECT_EQ(s.count("act"), 0u) << "moving acts on nothing";
+}
+
+TEST_F(PageTest, TheTabsMoveWithLeftAndRightAndSelectWithEnterOrSpace) {
+  Session& s = session();
+  ASSERT_TRUE(s.open_args({}));
+  ASSERT_TRUE(s.wait_for(row_by_title("Mute sounds")));
+  ASSERT_TRUE(s.show_focused());
+  const std::string stops = "[...document.querySelectorAll('.wenu-tab')].map(t => t.tabIndex)";
+  EXPECT_EQ(eval_json(s, stops), json::array({0, -1}));
+  s.press(GDK_KEY_Tab);
+  ASSERT_TRUE(focus_on(s, {"wenu-tab", "Settings"}));
+  s.clear_calls();
+  // Left and Right only move, both ways round.
+  for (unsigned key : {GDK_KEY_Right, GDK_KEY_Right, GDK_KEY_Left}) {
+    const bool to_history = eval_json(s, kActive)[1] == "Settings";
+    s.press(key);
+    ASSERT_TRUE(focus_on(s, {"wenu-tab", to_history ? "History" : "Settings"}));
+  }
+  s.pump(std::chrono::milliseconds(100));
+  EXPECT_TRUE(s.calls().empty());
+  EXPECT_EQ(eval_json(s, "document.querySelector('.wenu-tab[aria-selected=\"true\"]').textContent"),
+            "Settings");
+
+  // Return selects the History tab: the history view, its search box focused.
+  s.press(GDK_KEY_Return);
+  ASSERT_TRUE(s.wait_for("document.querySelector('.wenu-search')"));
+  EXPECT_TRUE(focus_on(s, {"wenu-search", ""}));
+  EXPECT_EQ(eval_json(s, stops), json::array({-1, 0})) << "the selected tab is the bar's stop";
+  s.press(GDK_KEY_ISO_Left_Tab, GDK_SHIFT_MASK);
+  ASSERT_TRUE(focus_on(s, {"wenu-tab", "History"}));
+  s.press(GDK_KEY_Left);
+  ASSERT_TRUE(focus_on(s, {"wenu-tab", "Settings"}));
+  ASSERT_EQ(eval_json(s, "window.oldTab = document.activeElement; true"), true);
+  // Space selects the Settings tab; the new tab keeps the focus.
+  s.press(GDK_KEY_space);
+  ASSERT_TRUE(s.wait_for("document.querySelector('.brinn-menu')"));
+  EXPECT_TRUE(focus_on(s, {"wenu-tab", "Settings"}));
+  EXPECT_EQ(eval_json(s, "document.activeElement !== window.oldTab"), true);
+  EXPECT_EQ(eval_json(s, stops), json::array({0, -1}));
+}
+
+TEST_F(PageTest, AHistoryEntryIsCopiedFromTheKeyboardAndKeepsTheFocus) {
+  Session& s = session();
+  auto ids =
+      write_history(s.history_path(), {{"first words", "Mail", 120}, {"second words", "Chat", 60}});
+  ASSERT_TRUE(ids);
+  ASSERT_TRUE(s.open_args({"--history"}));
+  ASSERT_TRUE(s.wait_for("document.querySelectorAll('.wenu-entry').length === 2"));
+  ASSERT_TRUE(s.show_focused());
+  ASSERT_TRUE(focus_on(s, {"wenu-search", ""})) << "the search box is the view's first stop";
+  s.press(GDK_KEY_Tab);
+  ASSERT_TRUE(focus_on(s, {"wenu-entry", "second words"}));
+  s.press(GDK_KEY_Tab);
+  ASSERT_TRUE(focus_on(s, {"wenu-entry", "first words"}));
+  struct Step {
+    unsigned key;
+    std::string text;
+    std::int64_t id;
+    std::string marks;
+  };
+  const std::vector<Step> steps = {{GDK_KEY_Return, "first words", (*ids)[0], "Chat|COPIED"},
+                                   {GDK_KEY_space, "second words", (*ids)[1], "COPIED|Mail"}};
+  s.clear_calls();
+  for (const Step& step : steps) {
+    SCOPED_TRACE(step.text);
+    if (step.key == GDK_KEY_space) {
+      s.press(GDK_KEY_ISO_Left_Tab, GDK_SHIFT_MASK);
+      ASSERT_TRUE(focus_on(s, {"wenu-entry", step.text}));
+    }
+    ASSERT_EQ(eval_json(s, "window.copied = document.activeElement; true"), true);
+    s.press(step.key);
+    ASSERT_TRUE(
+        s.wait_for("[...document.querySelectorAll('.wenu-entry-meta span:first-child')]"
+                   ".map(m => m.textContent).join('|') === " +
+                   js_string(step.marks)));
+    EXPECT_TRUE(focus_on(s, {"wenu-entry", step.text}));
+    EXPECT_EQ(eval_json(s, "document.activeElement !== window.copied"), true);
+    EXPECT_EQ(s.calls().back().args, json({{"id", step.id}}).dump());
+    EXPECT_EQ(s.clipboard_text(), step.text);
+  }
+  EXPECT_EQ(s.count("copy_history"), 2u) << "one copy per key press";
+}
+
+TEST_F(PageTest, TheHistoryListKeepsItsScrollUnlessTheQueryChanges) {
+  Session& s = session();
+  std::vector<Dictation> rows;
+  for (int i = 0; i < 30; ++i)
+    rows.push_back({"note number " + std::to_string(i), "Notes", 600.0 - i});
+  ASSERT_TRUE(write_history(s.history_path(), rows));
+  ASSERT_TRUE(s.open_args({"--history"}));
+  ASSERT_TRUE(s.wait_for("document.querySelectorAll('.wenu-entry').length === 30"));
+  ASSERT_TRUE(s.show_focused());
+  const std::string body = "document.querySelector('.wenu-body')";
+  ASSERT_EQ(eval_json(s, body + ".scrollTop = 100000; true"), true);
+  const int scrolled = eval_json(s, body + ".scrollTop").get<int>();
+  ASSERT_GT(scrolled, 100) << "the list is taller than the window";
+  // A copy redraws the list from the same answer: the place stays.
+  ASSERT_EQ(eval_json(s, "window.list = document.querySelector('.wenu-entry'); true"), true);
+  json point = eval_json(s,
+                         "(r => [r.left + r.width / 2, r.top + r.height / 2])([...document."
+                         "querySelectorAll('.wenu-entry')].pop().getBoundingClientRect())");
+  s.click_at(point[0].get<double>(), point[1].get<double>());
+  ASSERT_TRUE(s.wait_for("document.querySelector('.wenu-entry') !== window.list"));
+  EXPECT_EQ(eval_json(s, body + ".scrollTop"), scrolled);
+  EXPECT_EQ(s.count("copy_history"), 1u);
+  // A new query shows its answer from the top.
+  ASSERT_EQ(eval_json(s, "window.list = document.querySelector('.wenu-entry'); true"), true);
+  EXPECT_EQ(eval_json(s, type_into(".wenu-search", "n")), true);
+  ASSERT_TRUE(s.wait_for("document.querySelector('.wenu-entry') !== window.list"));
+  EXPECT_EQ(eval_json(s, body + ".scrollTop"), 0);
+}
+
+TEST_F(PageTest, RightToLeftTextReadsFromTheRight) {
+  Session& s = session();
+  ASSERT_TRUE(
+      write_history(s.history_path(), {{"plain words", "Mail", 120}, {"שלום עולם", "واتساب", 60}}));
+  ASSERT_TRUE(s.open_args({"--history"}));
+  ASSERT_TRUE(s.wait_for("document.querySelectorAll('.wenu-entry').length === 2"));
+  EXPECT_EQ(eval_json(s, R"([...document.querySelectorAll('.wenu-entry')].map(e => [
+      getComputedStyle(e.querySelector('.wenu-entry-text')).direction,
+      getComputedStyle(e.querySelector('.wenu-entry-meta span')).direction]))"),
+            json::array({json::array({"rtl", "rtl"}), json::array({"ltr", "ltr"})}));
+  ASSERT_TRUE(s.open_args({"--welcome"}));
+  ASSERT_TRUE(s.wait_for("document.querySelector('.wenu-try-box')"));
+  EXPECT_EQ(eval_json(s, "document.querySelector('.wenu-try-box').dir"), "auto");
+}
+
+TEST_F(PageTest, AClickOnTheLastMicrophoneKeepsTheScrollPosition) {
+  Session& s = session();
+  std::vector<FakeSource> sources;
+  for (int i = 1; i <= 12; ++i)
+    sources.push_back({"alsa_input.usb-Mic_" + std::to_string(i)});
+  s.set_sources(sources, "");
+  ASSERT_TRUE(s.open_args({}));
+  ASSERT_TRUE(s.wait_for(row_by_title("usb Mic 12")));
+  ASSERT_TRUE(s.show_focused());
+  const std::string body = "document.querySelector('.wenu-body')";
+  ASSERT_EQ(eval_json(s, body + ".scrollTop = 100000; true"), true);
+  const int scrolled = eval_json(s, body + ".scrollTop").get<int>();
+  ASSERT_GT(scrolled, 100) << "the menu is taller than the window";
+  json point = eval_json(s, "(r => [r.left + r.width / 2, r.top + r.height / 2])(" +
+                                row_by_title("usb Mic 12") + ".getBoundingClientRect())");
+  s.clear_calls();
+  s.click_at(point[0].get<double>(), point[1].get<double>());
+  ASSERT_TRUE(s.wait_for(row_checked("usb Mic 12")));
+  EXPECT_EQ(s.calls().front().args, json({{"action", "mic:alsa_input.usb-Mic_12"}}).dump());
+  EXPECT_EQ(eval_json(s, body + ".scrollTop"), scrolled);
+  EXPECT_TRUE(focus_on(s, row("usb Mic 12"))) << "the row that acted keeps the focus";
+  EXPECT_EQ(eval_json(s, "document.activeElement.matches(':focus-visible')"), false)
+      << "a pointer click shows no focus ring";
+  EXPECT_EQ(s.count("act"), 1u);
+}
+
+TEST_F(PageTest, AFocusedWelcomeButtonKeepsTheFocusThroughTheRepolls) {
+  struct Case {
+    std::string model;
+    bool hotkey;
+    bool box_takes_focus;  // by the rule: the model ready and the try-it text empty
+  };
+  const std::vector<Case> cases = {{"ready", false, true}, {"downloading", true, false}};
+  Session& s = session();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.model);
+    s.engine().set_reply_for("status", EngineReply::line(status_line(c.model, 30, c.hotkey)));
+    ASSERT_TRUE(s.open_args({"--welcome"}));
+    ASSERT_TRUE(s.wait_for("document.querySelector('.wenu-secondary')"));
+    ASSERT_TRUE(s.show_focused());
+    for (int i = 0; i < 12 && eval_json(s, kActive) != json::array({"wenu-secondary", "Later"});
+         ++i) {
+      s.press(GDK_KEY_Tab);
+      s.pump(std::chrono::milliseconds(50));
+    }
+    ASSERT_TRUE(focus_on(s, {"wenu-secondary", "Later"}));
+    for (int poll = 1; poll <= 3; ++poll) {
+      SCOPED_TRACE("re-poll " + std::to_string(poll));
+      ASSERT_EQ(eval_json(s, "window.later = document.querySelector('.wenu-secondary'); true"),
+                true);
+      ASSERT_TRUE(s.wait_for("document.querySelector('.wenu-secondary') !== window.later"));
+      EXPECT_TRUE(focus_on(s, {"wenu-secondary", "Later"}));
+      EXPECT_EQ(eval_json(s, "document.activeElement.matches(':focus-visible')"), true);
+    }
+    // With nothing focused, the next drawing applies the try-it box's own rule.
+    ASSERT_EQ(eval_json(s,
+                        "document.activeElement.blur(); "
+                        "window.later = document.querySelector('.wenu-secondary'); true"),
+              true);
+    ASSERT_TRUE(s.wait_for("document.querySelector('.wenu-secondary') !== window.later"));
+    EXPECT_EQ(eval_json(s, "document.activeElement === document.querySelector('.wenu-try-box')"),
+              c.box_takes_focus);
+  }
+}
+
+TEST_F(PageTest, TheAccessibilityTreeShowsTheRowsFocusableAndTheFocusedOne) {
+  Session& s = session();
+  ASSERT_TRUE(s.open_args({}));
+  ASSERT_TRUE(s.wait_for(row_by_title("Mute sounds")));
+  ASSERT_TRUE(s.show_focused());
+  json titles = eval_json(s, kRowTitles);
+  s.press(GDK_KEY_Tab);
+  s.press(GDK_KEY_Tab);
+  ASSERT_TRUE(focus_on(s, row(titles["enabled"][0])));
+  s.press(GDK_KEY_End);
+  ASSERT_TRUE(focus_on(s, row(titles["enabled"].back())));
+  json labels = eval_json(s,
+                          "[...document.querySelectorAll('.brinn-row')].map(r => [r.getAttribute("
+                          "'aria-label'), r.getAttribute('aria-disabled') !== 'true'])");
+  const std::string focused_label =
+      eval_json(s, "document.activeElement.getAttribute('aria-label')");
+
+  ChildResult child = run_child(
+      {WENU_A11Y_PYTHON, WENU_A11Y_SCRIPT, std::to_string(static_cast<long>(::getpid()))});
+  ASSERT_TRUE(child.exited) << child.err;
+  ASSERT_EQ(child.status, 0) << child.err;
+  json items = json::parse(child.out);
+  ASSERT_EQ(items.size(), labels.size()) << child.out;
+  std::vector<std::string> focused;
+  for (std::size_t i = 0; i < items.size(); ++i) {
+    SCOPED_TRACE(labels[i][0].get<std::string>());
+    EXPECT_EQ(items[i]["name"], labels[i][0]);
+    EXPECT_EQ(items[i]["focusable"], labels[i][1]) << "rows that act are focusable, others not";
+    if (items[i]["focused"].get<bool>())
+      focused.push_back(items[i]["name"]);
+  }
+  EXPECT_EQ(focused, std::vector<std::string>{focused_label});
+}
+
+TEST_F(PageTest, ALateEvaluationAnswersNoLaterCall) {
+  Session& s = session();
+  ASSERT_TRUE(s.open_args({}));
+  EXPECT_EQ(s.eval_async("await new Promise(r => setTimeout(r, 400)); return 'late';",
+                         std::chrono::milliseconds(50)),
+            "error: no answer");
+  // The late answer arrives while this call waits for its own.
+  EXPECT_EQ(s.eval_async("await new Promise(r => setTimeout(r, 800)); return 'own';"), "\"own\"");
+  EXPECT_EQ(s.eval("'next'"), "\"next\"");
+  EXPECT_EQ(s.eval("(() => { throw new Error('thrown'); })()").rfind("error: ", 0), 0u);
+  EXPECT_EQ(s.eval("1 + 1"), "2");
+}
+
 // ---- screenshots ----
 
 TEST_F(PageTest, ScreenshotsOfTheThreeViewsInLightAndDark) {
@@ -857,6 +1218,32 @@ TEST_F(PageTest, ScreenshotsOfTheThreeViewsInLightAndDark) {
                                (dark ? "dark" : "light") + ".png";
       EXPECT_TRUE(s.snapshot(path)) << path;
     }
+  }
+  s.prefer_dark(false);
+}
+
+TEST_F(PageTest, ScreenshotsOfTheFocusRingInLightAndDark) {
+  Session& s = session();
+  for (bool dark : {false, true}) {
+    SCOPED_TRACE(dark ? "dark" : "light");
+    s.prefer_dark(dark);
+    ASSERT_TRUE(s.open_args({}));
+    ASSERT_TRUE(s.wait_for(row_by_title("Mute sounds")));
+    const std::string bg = dark ? "rgb(28, 27, 31)" : "rgb(245, 244, 247)";
+    ASSERT_TRUE(s.wait_for("getComputedStyle(document.body).backgroundColor === '" + bg + "'"));
+    ASSERT_TRUE(s.show_focused());
+    s.press(GDK_KEY_Tab);
+    s.press(GDK_KEY_Tab);
+    json titles = eval_json(s, kRowTitles);
+    ASSERT_TRUE(focus_on(s, row(titles["enabled"][0])));
+    s.press(GDK_KEY_Down);
+    ASSERT_TRUE(focus_on(s, row(titles["enabled"][1])));
+    EXPECT_EQ(eval_json(s, R"((a => [a.matches(':focus-visible'), getComputedStyle(a).outlineStyle,
+        getComputedStyle(a).outlineWidth, getComputedStyle(a).outlineColor])(document.activeElement))"),
+              json::array({true, "solid", "2px", "rgb(47, 124, 246)"}));
+    const std::string path =
+        std::string(WENU_SCREENSHOT_DIR) + "/focus-" + (dark ? "dark" : "light") + ".png";
+    EXPECT_TRUE(s.snapshot(path)) << path;
   }
   s.prefer_dark(false);
 }
