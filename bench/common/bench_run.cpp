@@ -51,9 +51,9 @@ std::string triple(const Stats& s, double scale) {
 }  // namespace
 
 void print_header(std::string_view first, std::string_view measured, std::string_view bare) {
-  std::printf("  %-34.*s | %-29.*s | %-29.*s | ratio\n", int(first.size()), first.data(),
+  std::printf("  %-42.*s | %-29.*s | %-29.*s | ratio\n", int(first.size()), first.data(),
               int(measured.size()), measured.data(), int(bare.size()), bare.data());
-  std::printf("  %-34s | %9s %9s %9s | %9s %9s %9s | of medians\n", "", "min", "median", "max",
+  std::printf("  %-42s | %9s %9s %9s | %9s %9s %9s | of medians\n", "", "min", "median", "max",
               "min", "median", "max");
 }
 
@@ -63,7 +63,7 @@ void print_pair(std::string_view label, const std::vector<double>& measured,
   const Stats a = stats(measured);
   const Stats b = stats(bare);
   const double ratio = b.median > 0 ? a.median / b.median : 0;
-  std::printf("  %-28.*s %5.*s | %s | %s | %6.2fx\n", int(label.size()), label.data(),
+  std::printf("  %-36.*s %5.*s | %s | %s | %6.2fx\n", int(label.size()), label.data(),
               int(unit.size()), unit.data(), triple(a, scale).c_str(), triple(b, scale).c_str(),
               ratio);
   std::fflush(stdout);
