@@ -79,7 +79,7 @@ void add_rows(Stmt& rows, nlohmann::ordered_json& out, double now) {
   }
 }
 
-std::size_t bare_keystroke(const std::string& path, const Search& search) {
+std::string bare_keystroke(const std::string& path, const Search& search) {
   Conn rw;
   open(rw, path, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE);
   std::string batch(wenu::kPragmaBatch);
@@ -92,7 +92,7 @@ std::size_t bare_keystroke(const std::string& path, const Search& search) {
     Stmt rows;
     prepare(rw, rows, "SELECT id, text, at, app FROM dictations ORDER BY id DESC LIMIT 100");
     add_rows(rows, out, now);
-    return out.dump().size();
+    return out.dump();
   }
   Conn ro;
   open(ro, path, SQLITE_OPEN_READONLY);
@@ -111,15 +111,15 @@ std::size_t bare_keystroke(const std::string& path, const Search& search) {
       sqlite3_bind_int64(rows.s, int(k + 1), ids[k]);
     add_rows(rows, out, now);
   }
-  return out.dump().size();
+  return out.dump();
 }
 
-std::size_t command(const wenu_shell::StateManager& states, const std::string& args_json) {
-  std::size_t bytes = 0;
+std::string command(const wenu_shell::StateManager& states, const std::string& args_json) {
+  std::string answer;
   wenu_shell::Invoke call("history", wenu_shell::CallArgs{args_json, false}, &states, nullptr,
-                          [&](bool, std::string payload) { bytes = payload.size(); });
+                          [&](bool, std::string payload) { answer = std::move(payload); });
   wenu_window::dispatch_command(call);
-  return bytes;
+  return answer;
 }
 
 int run(int argc, char** argv) {
@@ -163,6 +163,8 @@ int run(int argc, char** argv) {
                                          : 60;
     for (const Search& search : searches) {
       const std::string args = nlohmann::json({{"query", search.typed}}).dump();
+      if (command(states, args) != bare_keystroke(path, search))
+        fail(search.label + ": the command and the bare reference answer differently");
       const auto times = interleave(
           rounds, {[&] { command(states, args); }, [&] { bare_keystroke(path, search); }});
       print_pair(search.label, times[0], times[1]);
