@@ -6,6 +6,7 @@
 // engine fills them, in private directories.
 //
 //   wenu-bench-history-commands [--rounds=N] [--sizes=10000,100000,1000000]
+#include "bare_sqlite.h"
 #include "bench_dirs.h"
 #include "bench_run.h"
 #include "history_fill.h"
@@ -29,27 +30,6 @@ namespace {
 
 using namespace wenu_bench;
 
-struct Conn {
-  sqlite3* db = nullptr;
-  ~Conn() { sqlite3_close(db); }
-};
-struct Stmt {
-  sqlite3_stmt* s = nullptr;
-  ~Stmt() { sqlite3_finalize(s); }
-};
-
-void open(Conn& conn, const std::string& path, int flags) {
-  if (sqlite3_open_v2(path.c_str(), &conn.db, flags | SQLITE_OPEN_NOMUTEX, nullptr) != SQLITE_OK)
-    fail("open " + path);
-  sqlite3_busy_timeout(conn.db, 2000);
-}
-
-void prepare(Conn& conn, Stmt& stmt, const std::string& sql) {
-  if (sqlite3_prepare_v3(conn.db, sql.c_str(), -1, SQLITE_PREPARE_PERSISTENT, &stmt.s, nullptr) !=
-      SQLITE_OK)
-    fail(sqlite3_errmsg(conn.db));
-}
-
 struct Search {
   std::string label;
   std::string typed;
@@ -68,7 +48,7 @@ std::string when(double at, double now) {
   return std::to_string(std::int64_t(age / 86400)) + "d";
 }
 
-void add_rows(Stmt& rows, nlohmann::ordered_json& out, double now) {
+void add_rows(BareStmt& rows, nlohmann::ordered_json& out, double now) {
   while (sqlite3_step(rows.s) == SQLITE_ROW) {
     const unsigned char* app = sqlite3_column_text(rows.s, 3);
     out.push_back({{"id", sqlite3_column_int64(rows.s, 0)},
@@ -80,24 +60,19 @@ void add_rows(Stmt& rows, nlohmann::ordered_json& out, double now) {
 }
 
 std::string bare_keystroke(const std::string& path, const Search& search) {
-  Conn rw;
-  open(rw, path, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE);
-  std::string batch(wenu::kPragmaBatch);
-  sqlite3_exec(rw.db, batch.c_str(), nullptr, nullptr, nullptr);
-  batch = wenu::kSchemaBatch;
-  sqlite3_exec(rw.db, batch.c_str(), nullptr, nullptr, nullptr);
+  StoreConns conns;
+  open_as_store(conns, path, !search.sql.empty());
   const double now = double(std::time(nullptr));
   nlohmann::ordered_json out = nlohmann::ordered_json::array();
   if (search.sql.empty()) {
-    Stmt rows;
-    prepare(rw, rows, "SELECT id, text, at, app FROM dictations ORDER BY id DESC LIMIT 100");
+    BareStmt rows;
+    bare_prepare(conns.rw, rows,
+                 "SELECT id, text, at, app FROM dictations ORDER BY id DESC LIMIT 100");
     add_rows(rows, out, now);
     return out.dump();
   }
-  Conn ro;
-  open(ro, path, SQLITE_OPEN_READONLY);
-  Stmt query;
-  prepare(ro, query, search.sql);
+  BareStmt query;
+  bare_prepare(conns.ro, query, search.sql);
   const int binds = sqlite3_bind_parameter_count(query.s);
   for (int k = 1; k <= binds; ++k)
     sqlite3_bind_text(query.s, k, search.param.data(), int(search.param.size()), SQLITE_STATIC);
@@ -105,8 +80,8 @@ std::string bare_keystroke(const std::string& path, const Search& search) {
   while (sqlite3_step(query.s) == SQLITE_ROW)
     ids.push_back(sqlite3_column_int64(query.s, 0));
   if (!ids.empty()) {
-    Stmt rows;
-    prepare(ro, rows, wenu::select_by_ids_sql(ids.size(), " ORDER BY id DESC"));
+    BareStmt rows;
+    bare_prepare(conns.ro, rows, wenu::select_by_ids_sql(ids.size(), " ORDER BY id DESC"));
     for (std::size_t k = 0; k < ids.size(); ++k)
       sqlite3_bind_int64(rows.s, int(k + 1), ids[k]);
     add_rows(rows, out, now);
@@ -150,8 +125,8 @@ int run(int argc, char** argv) {
     const auto built = Clock::now();
     fill_history(path, rows, words, 7);
     std::printf("\n%d dictations (filled in %.1f s)\n", rows, ms_since(built) / 1000);
-    Conn engine;  // the engine keeps its connection open
-    open(engine, path, SQLITE_OPEN_READWRITE);
+    BareConn engine;  // the engine keeps its connection open
+    bare_open(engine, path, SQLITE_OPEN_READWRITE);
     wenu_shell::StateManager states;
     states.manage(
         wenu_window::AppState{brinn::AppDirs{data, dirs.config(), dirs.state(), dirs.runtime()},

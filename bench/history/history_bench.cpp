@@ -5,6 +5,7 @@
 // connection open, on histories filled as the engine fills them.
 //
 //   wenu-bench-history [--rounds=N] [--sizes=10000,100000,1000000]
+#include "bare_sqlite.h"
 #include "bench_dirs.h"
 #include "bench_run.h"
 #include "history_fill.h"
@@ -21,27 +22,6 @@
 namespace {
 
 using namespace wenu_bench;
-
-struct Conn {
-  sqlite3* db = nullptr;
-  ~Conn() { sqlite3_close(db); }
-};
-struct Stmt {
-  sqlite3_stmt* s = nullptr;
-  ~Stmt() { sqlite3_finalize(s); }
-};
-
-void open(Conn& conn, const std::string& path, int flags) {
-  if (sqlite3_open_v2(path.c_str(), &conn.db, flags | SQLITE_OPEN_NOMUTEX, nullptr) != SQLITE_OK)
-    fail("open " + path);
-  sqlite3_busy_timeout(conn.db, 2000);
-}
-
-void prepare(Conn& conn, Stmt& stmt, const std::string& sql) {
-  if (sqlite3_prepare_v3(conn.db, sql.c_str(), -1, SQLITE_PREPARE_PERSISTENT, &stmt.s, nullptr) !=
-      SQLITE_OK)
-    fail(sqlite3_errmsg(conn.db));
-}
 
 struct Search {
   const char* label;
@@ -88,41 +68,31 @@ Outcome store_keystroke(const std::string& path, const std::string& typed) {
 }
 
 Outcome bare_keystroke(const std::string& path, const Search& search) {
-  {
-    Conn rw;
-    open(rw, path, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE);
-    std::string batch(wenu::kPragmaBatch);
-    if (sqlite3_exec(rw.db, batch.c_str(), nullptr, nullptr, nullptr) != SQLITE_OK)
-      fail("pragmas");
-    batch = wenu::kSchemaBatch;
-    if (sqlite3_exec(rw.db, batch.c_str(), nullptr, nullptr, nullptr) != SQLITE_OK)
-      fail("schema");
-    Conn ro;
-    open(ro, path, SQLITE_OPEN_READONLY);
-    Stmt query;
-    prepare(ro, query, search.sql);
-    for (std::size_t k = 0; k < search.params.size(); ++k) {
-      sqlite3_bind_text(query.s, int(k + 1), search.params[k].data(), int(search.params[k].size()),
-                        SQLITE_STATIC);
-    }
-    std::vector<std::int64_t> ids;
-    while (sqlite3_step(query.s) == SQLITE_ROW)
-      ids.push_back(sqlite3_column_int64(query.s, 0));
-    const std::size_t n = std::min<std::size_t>(ids.size(), 100);
-    std::vector<std::string> texts;
-    if (n > 0) {
-      Stmt rows;
-      prepare(ro, rows, wenu::select_by_ids_sql(n, " ORDER BY id DESC"));
-      for (std::size_t k = 0; k < n; ++k)
-        sqlite3_bind_int64(rows.s, int(k + 1), ids[k]);
-      while (sqlite3_step(rows.s) == SQLITE_ROW) {
-        texts.emplace_back(reinterpret_cast<const char*>(sqlite3_column_text(rows.s, 1)));
-        if (const unsigned char* app = sqlite3_column_text(rows.s, 3))
-          texts.emplace_back(reinterpret_cast<const char*>(app));
-      }
-    }
-    return {ids.size(), n};
+  StoreConns conns;
+  open_as_store(conns, path, true);
+  BareStmt query;
+  bare_prepare(conns.ro, query, search.sql);
+  for (std::size_t k = 0; k < search.params.size(); ++k) {
+    sqlite3_bind_text(query.s, int(k + 1), search.params[k].data(), int(search.params[k].size()),
+                      SQLITE_STATIC);
   }
+  std::vector<std::int64_t> ids;
+  while (sqlite3_step(query.s) == SQLITE_ROW)
+    ids.push_back(sqlite3_column_int64(query.s, 0));
+  const std::size_t n = std::min<std::size_t>(ids.size(), 100);
+  std::vector<std::string> texts;
+  if (n > 0) {
+    BareStmt rows;
+    bare_prepare(conns.ro, rows, wenu::select_by_ids_sql(n, " ORDER BY id DESC"));
+    for (std::size_t k = 0; k < n; ++k)
+      sqlite3_bind_int64(rows.s, int(k + 1), ids[k]);
+    while (sqlite3_step(rows.s) == SQLITE_ROW) {
+      texts.emplace_back(reinterpret_cast<const char*>(sqlite3_column_text(rows.s, 1)));
+      if (const unsigned char* app = sqlite3_column_text(rows.s, 3))
+        texts.emplace_back(reinterpret_cast<const char*>(app));
+    }
+  }
+  return {ids.size(), n};
 }
 
 int run(int argc, char** argv) {
@@ -146,8 +116,8 @@ int run(int argc, char** argv) {
     fill_history(path, rows, words, 7);
     std::printf("\n%d dictations (filled in %.1f s, %.1f MB)\n", rows, ms_since(built) / 1000,
                 double(std::filesystem::file_size(path)) / 1e6);
-    Conn engine;  // the engine keeps its connection open
-    open(engine, path, SQLITE_OPEN_READWRITE);
+    BareConn engine;  // the engine keeps its connection open
+    bare_open(engine, path, SQLITE_OPEN_READWRITE);
     sqlite3_exec(engine.db, "SELECT count(*) FROM dictations", nullptr, nullptr, nullptr);
     print_header("search (hits)", "store", "bare");
     const int rounds = options.rounds    ? options.rounds

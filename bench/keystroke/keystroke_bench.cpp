@@ -7,6 +7,7 @@
 // 10,000, 100,000 and 1,000,000 dictations filled as the engine fills them.
 //
 //   wenu-bench-keystroke [--rounds=N] [--sizes=...]   (needs a display and a session bus)
+#include "bare_web.h"
 #include "bench_dirs.h"
 #include "bench_run.h"
 #include "history_fill.h"
@@ -144,36 +145,12 @@ input.addEventListener("input", () => {
 });
 </script>)";
 
-void bare_scheme_cb(WebKitURISchemeRequest* request, gpointer) {
-  GInputStream* stream =
-      g_memory_input_stream_new_from_data(kBarePage, sizeof kBarePage - 1, nullptr);
-  WebKitURISchemeResponse* response = webkit_uri_scheme_response_new(stream, sizeof kBarePage - 1);
-  webkit_uri_scheme_response_set_content_type(response, "text/html");
-  webkit_uri_scheme_request_finish_with_response(request, response);
-  g_object_unref(response);
-  g_object_unref(stream);
-}
-
 WebKitWebView* bare_view() {
-  WebKitWebContext* context = webkit_web_context_new();
-  webkit_web_context_register_uri_scheme(context, "bare", bare_scheme_cb, nullptr, nullptr);
-  WebKitSettings* settings = webkit_settings_new();
-  webkit_settings_set_hardware_acceleration_policy(settings,
-                                                   WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
-  webkit_settings_set_javascript_can_open_windows_automatically(settings, FALSE);
-  webkit_settings_set_enable_developer_extras(settings, FALSE);
-  GtkWidget* window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
-  gtk_window_set_default_size(GTK_WINDOW(window), 380, 560);
-  gtk_window_move(GTK_WINDOW(window), 0, 0);
-  auto* view = WEBKIT_WEB_VIEW(
-      g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context, "settings", settings, nullptr));
-  g_object_unref(settings);
-  gtk_container_add(GTK_CONTAINER(window), GTK_WIDGET(view));
-  gtk_widget_show_all(window);
-  webkit_web_view_load_uri(view, "bare://localhost/index.html");
-  if (!run_until([&] { return !webkit_web_view_is_loading(view); }))
+  const BareWindow bare = make_bare_window(kBarePage, false);
+  gtk_window_move(GTK_WINDOW(bare.window), 0, 0);
+  if (!run_until([&] { return !webkit_web_view_is_loading(bare.view); }))
     fail("the bare page did not load");
-  return view;
+  return bare.view;
 }
 
 // --- the program's window ----------------------------------------------------------

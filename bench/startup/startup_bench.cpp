@@ -7,6 +7,7 @@
 // pixels are not all one colour, checked at every XDamage report on it.
 //
 //   wenu-bench-startup [--rounds=N]       (needs a display and a session bus)
+#include "bare_web.h"
 #include "bench_dirs.h"
 #include "bench_run.h"
 #include "history_fill.h"
@@ -39,45 +40,13 @@ using namespace wenu_bench;
 
 // --- the bare window, run as a child of this program ---------------------------
 
-void bare_scheme_cb(WebKitURISchemeRequest* request, gpointer) {
-  static const char page[] =
-      "<!doctype html><p>bare</p><script>webkit.messageHandlers.r.postMessage('')</script>";
-  GInputStream* stream = g_memory_input_stream_new_from_data(page, sizeof page - 1, nullptr);
-  WebKitURISchemeResponse* response = webkit_uri_scheme_response_new(stream, sizeof page - 1);
-  webkit_uri_scheme_response_set_content_type(response, "text/html");
-  webkit_uri_scheme_request_finish_with_response(request, response);
-  g_object_unref(response);
-  g_object_unref(stream);
-}
-
-void bare_ready_cb(WebKitUserContentManager*, JSCValue*, gpointer window) {
-  gtk_widget_show(GTK_WIDGET(window));
-}
-
 int run_bare() {
   gtk_init(nullptr, nullptr);
-  WebKitWebContext* context = webkit_web_context_new();
-  webkit_web_context_register_uri_scheme(context, "bare", bare_scheme_cb, nullptr, nullptr);
-  WebKitUserContentManager* content = webkit_user_content_manager_new();
-  webkit_user_content_manager_register_script_message_handler(content, "r");
-  WebKitSettings* settings = webkit_settings_new();
-  webkit_settings_set_hardware_acceleration_policy(settings,
-                                                   WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
-  webkit_settings_set_javascript_can_open_windows_automatically(settings, FALSE);
-  webkit_settings_set_enable_developer_extras(settings, FALSE);
-  GtkWidget* window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
-  gtk_window_set_title(GTK_WINDOW(window), "Wenu");
-  gtk_window_set_default_size(GTK_WINDOW(window), 380, 560);
-  gtk_window_set_position(GTK_WINDOW(window), GTK_WIN_POS_CENTER);
-  GtkWidget* view =
-      GTK_WIDGET(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context, "user-content-manager",
-                              content, "settings", settings, nullptr));
-  g_signal_connect(content, "script-message-received::r", G_CALLBACK(bare_ready_cb), window);
-  gtk_container_add(GTK_CONTAINER(window), view);
-  gtk_widget_show(view);
-  g_signal_connect(window, "destroy", G_CALLBACK(gtk_main_quit), nullptr);
-  gtk_widget_realize(window);
-  webkit_web_view_load_uri(WEBKIT_WEB_VIEW(view), "bare://localhost/index.html");
+  static const char page[] =
+      "<!doctype html><p>bare</p><script>webkit.messageHandlers.r.postMessage('')</script>";
+  const BareWindow bare = make_bare_window(page, true);
+  gtk_window_set_position(GTK_WINDOW(bare.window), GTK_WIN_POS_CENTER);
+  g_signal_connect(bare.window, "destroy", G_CALLBACK(gtk_main_quit), nullptr);
   gtk_main();
   return 0;
 }
