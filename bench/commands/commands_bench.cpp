@@ -1,78 +1,115 @@
-// Prints what one `settings` and one `act` command cost, next to the sum of their
-// parts measured alone in the same run: settings load, engine status request and
-// the microphone list (two pactl runs); settings load, save and reload request.
+// One `settings` and one `act` command through the page's dispatch, against the same
+// work done directly: the settings file read and parsed, the engine requests over
+// its socket, the two pactl runs (settings); the file read, written, synced and
+// renamed, and the reload request (act). Run in turns against a stand-in engine on a
+// real Unix socket and a stand-in pactl first on PATH, in private directories.
 //
-// Runs against a stand-in engine on a real Unix socket and a stand-in pactl first
-// on PATH, in a private temporary directory. Usage: wenu-bench-commands [ROUNDS]
-
+//   wenu-bench-commands [--rounds=N]
+#include "bench_dirs.h"
+#include "bench_run.h"
 #include "main/app_state.h"
 #include "page/dispatch.h"
-#include "page/settings_page.h"
 #include "settings/settings.h"
 #include "shell/invoke.h"
 #include "tests/support/test_engine.h"
 
 #include <brinn/audio.h>
+#include <brinn/words.h>
+#include <nlohmann/json.hpp>
 
-#include <algorithm>
-#include <chrono>
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
-#include <functional>
 #include <string>
-#include <vector>
 
-#include <sys/stat.h>
+extern char** environ;
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
+using namespace wenu_bench;
 
-struct Figure {
-  std::string name;
-  std::vector<double> micros;
-  double median() const {
-    std::vector<double> v = micros;
-    std::sort(v.begin(), v.end());
-    return v.empty() ? 0 : v[v.size() / 2];
-  }
-  double mean() const {
-    double sum = 0;
-    for (double m : micros)
-      sum += m;
-    return micros.empty() ? 0 : sum / double(micros.size());
-  }
-};
+constexpr const char* kPactl =
+    "#!/bin/sh\n"
+    "case \"$*\" in\n"
+    "  'list short sources')\n"
+    "    printf '1\\talsa_output.pci-0000_00_1f.3.analog-stereo.monitor\\tPipeWire\\t"
+    "s32le 2ch 48000Hz\\tIDLE\\n'\n"
+    "    printf '2\\talsa_input.pci-0000_00_1f.3.analog-stereo\\tPipeWire\\t"
+    "s32le 2ch 48000Hz\\tSUSPENDED\\n'\n"
+    "    printf '3\\talsa_input.usb-Blue_Yeti-00.analog-stereo\\tPipeWire\\t"
+    "s16le 2ch 48000Hz\\tRUNNING\\n' ;;\n"
+    "  get-default-source) echo alsa_input.usb-Blue_Yeti-00.analog-stereo ;;\n"
+    "  *) exit 1 ;;\n"
+    "esac\n";
 
-Figure measure(std::string name, int rounds, const std::function<void()>& body) {
-  Figure f{std::move(name), {}};
-  body();  // warm-up
-  for (int i = 0; i < rounds; ++i) {
-    auto start = Clock::now();
-    body();
-    f.micros.push_back(std::chrono::duration<double, std::micro>(Clock::now() - start).count());
-  }
-  return f;
+std::string read_file(const std::string& path) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  std::string text;
+  if (fd < 0)
+    return text;
+  char buf[8192];
+  for (ssize_t n; (n = ::read(fd, buf, sizeof buf)) > 0;)
+    text.append(buf, std::size_t(n));
+  ::close(fd);
+  return text;
 }
 
-void print(const Figure& f) {
-  std::printf("  %-34s median %9.1f us   mean %9.1f us\n", f.name.c_str(), f.median(), f.mean());
+void write_synced(const std::string& dir, const std::string& text) {
+  const std::string tmp = dir + "/settings.tmp-bare";
+  const int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+  if (fd < 0 || ::write(fd, text.data(), text.size()) != ssize_t(text.size()) || ::fsync(fd) != 0)
+    fail("cannot write " + tmp);
+  ::close(fd);
+  if (::rename(tmp.c_str(), (dir + "/settings.json").c_str()) != 0)
+    fail("cannot rename " + tmp);
 }
 
-void compare(const char* title, const Figure& whole, const std::vector<Figure>& parts) {
-  std::printf("%s\n", title);
-  print(whole);
-  double median_sum = 0, mean_sum = 0;
-  for (const Figure& p : parts) {
-    print(p);
-    median_sum += p.median();
-    mean_sum += p.mean();
+std::string engine_line(const std::string& socket, const char* request) {
+  const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  sockaddr_un addr{};
+  addr.sun_family = AF_UNIX;
+  std::strncpy(addr.sun_path, socket.c_str(), sizeof addr.sun_path - 1);
+  std::string reply;
+  if (::connect(fd, reinterpret_cast<const sockaddr*>(&addr), sizeof addr) == 0 &&
+      ::send(fd, request, std::strlen(request), MSG_NOSIGNAL) == ssize_t(std::strlen(request))) {
+    char buf[4096];
+    for (ssize_t n;
+         reply.find('\n') == std::string::npos && (n = ::recv(fd, buf, sizeof buf, 0)) > 0;)
+      reply.append(buf, std::size_t(n));
   }
-  std::printf("  %-34s median %9.1f us   mean %9.1f us\n", "sum of the parts", median_sum,
-              mean_sum);
-  std::printf("  %-34s median %9.1f us   mean %9.1f us\n\n", "whole minus parts",
-              whole.median() - median_sum, whole.mean() - mean_sum);
+  ::close(fd);
+  return reply;
+}
+
+std::string run_pactl(const char* const* argv) {
+  int out[2];
+  if (::pipe2(out, O_CLOEXEC) != 0)
+    fail("pipe");
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_adddup2(&actions, out[1], 1);
+  pid_t pid = 0;
+  const int spawned =
+      posix_spawnp(&pid, "pactl", &actions, nullptr, const_cast<char* const*>(argv), environ);
+  posix_spawn_file_actions_destroy(&actions);
+  ::close(out[1]);
+  std::string text;
+  char buf[4096];
+  for (ssize_t n; spawned == 0 && (n = ::read(out[0], buf, sizeof buf)) > 0;)
+    text.append(buf, std::size_t(n));
+  ::close(out[0]);
+  if (spawned == 0)
+    ::waitpid(pid, nullptr, 0);
+  return text;
 }
 
 bool call(const wenu_shell::StateManager& states, const std::string& command,
@@ -83,80 +120,69 @@ bool call(const wenu_shell::StateManager& states, const std::string& command,
   return wenu_window::dispatch_command(invoke) && ok;
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
-  const int rounds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 200;
-  wenu_test::TempDir temp;
-  const std::string bin = temp / "bin";
+int run(int argc, char** argv) {
+  const Options options = parse_options(argc, argv, 200, {});
+  PrivateDirs dirs;
+  const std::string bin = dirs.root() + "/bin";
   ::mkdir(bin.c_str(), 0700);
-  {
-    std::ofstream pactl(bin + "/pactl");
-    pactl << "#!/bin/sh\n"
-             "case \"$*\" in\n"
-             "  'list short sources')\n"
-             "    printf '1\\talsa_output.pci-0000_00_1f.3.analog-stereo.monitor\\tPipeWire\\t"
-             "s32le 2ch 48000Hz\\tIDLE\\n'\n"
-             "    printf '2\\talsa_input.pci-0000_00_1f.3.analog-stereo\\tPipeWire\\t"
-             "s32le 2ch 48000Hz\\tSUSPENDED\\n'\n"
-             "    printf '3\\talsa_input.usb-Blue_Yeti-00.analog-stereo\\tPipeWire\\t"
-             "s16le 2ch 48000Hz\\tRUNNING\\n' ;;\n"
-             "  get-default-source) echo alsa_input.usb-Blue_Yeti-00.analog-stereo ;;\n"
-             "  *) exit 1 ;;\n"
-             "esac\n";
-  }
+  std::ofstream(bin + "/pactl") << kPactl;
   ::chmod((bin + "/pactl").c_str(), 0755);
   const char* path = std::getenv("PATH");
   ::setenv("PATH", (bin + ":" + (path ? path : "/usr/bin:/bin")).c_str(), 1);
-  ::setenv("XDG_CONFIG_HOME", (temp / "config").c_str(), 1);
-  ::setenv("XDG_DATA_HOME", (temp / "data").c_str(), 1);
-  ::setenv("XDG_STATE_HOME", (temp / "state").c_str(), 1);
-  ::setenv("XDG_RUNTIME_DIR", (temp / "run").c_str(), 1);
 
   wenu_window::AppState app{brinn::AppDirs::make("Wenu"), brinn::Words::load("wenu", "en")};
-  ::mkdir((temp / "run").c_str(), 0700);
   ::mkdir(app.dirs.runtime.c_str(), 0700);
-  auto engine = wenu_test::TestEngine::start(app.dirs.runtime + "/wenu.sock");
-  if (!engine) {
-    std::fprintf(stderr, "test engine: %s\n", engine.error().c_str());
-    return 1;
-  }
+  const std::string socket = app.dirs.runtime + "/wenu.sock";
+  auto engine = wenu_test::TestEngine::start(socket);
+  if (!engine)
+    fail("test engine: " + engine.error());
   (*engine)->set_reply(wenu_test::EngineReply::line(
       "{\"ok\":true,\"phase\":\"idle\",\"model\":\"ready\",\"hotkey_backend\":\"linux-x11\"}"));
-  if (!wenu_window::save_settings(wenu_window::Settings::defaults(), app.dirs.config)) {
-    std::fprintf(stderr, "cannot write the settings file\n");
-    return 1;
-  }
+  if (!wenu_window::save_settings(wenu_window::Settings::defaults(), app.dirs.config))
+    fail("cannot write the settings file");
   wenu_shell::StateManager states;
   states.manage(app);
-  const wenu_window::AppState& state = *states.get<wenu_window::AppState>();
-
   if (!call(states, "settings", "{}") || !call(states, "act", "{\"action\":\"toggle:muted\"}") ||
-      brinn::list_microphones().size() != 2) {
-    std::fprintf(stderr, "the commands do not work in this set-up\n");
+      brinn::list_microphones().size() != 2)
+    fail("the commands do not work in this set-up");
+
+  const std::string settings_file = app.dirs.config + "/settings.json";
+  static constexpr const char* kSources[] = {"pactl", "list", "short", "sources", nullptr};
+  static constexpr const char* kDefault[] = {"pactl", "get-default-source", nullptr};
+  std::printf("commands through dispatch against the same work done directly, %d rounds in turns\n",
+              options.rounds);
+  print_header("command", "command", "bare");
+  auto times = interleave(options.rounds, {[&] { call(states, "settings", "{}"); },
+                                           [&] {
+                                             const auto record =
+                                                 nlohmann::json::parse(read_file(settings_file));
+                                             if (!record.is_object())
+                                               fail("the settings file is not an object");
+                                             engine_line(socket, "{\"cmd\":\"status\"}\n");
+                                             run_pactl(kSources);
+                                             run_pactl(kDefault);
+                                           }});
+  print_pair("settings", times[0], times[1]);
+  times = interleave(options.rounds, {[&] { call(states, "act", "{\"action\":\"toggle:muted\"}"); },
+                                      [&] {
+                                        nlohmann::json record =
+                                            nlohmann::json::parse(read_file(settings_file));
+                                        record["muted"] = !record.value("muted", false);
+                                        write_synced(app.dirs.config, record.dump(2) + "\n");
+                                        engine_line(socket, "{\"cmd\":\"reload\"}\n");
+                                      }});
+  print_pair("act toggle:muted", times[0], times[1]);
+  (*engine)->stop();
+  return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  try {
+    return run(argc, argv);
+  } catch (const Failure& failure) {
+    std::fprintf(stderr, "wenu-bench-commands: %s\n", failure.what());
     return 1;
   }
-
-  std::printf("%d rounds each, after one warm-up\n\n", rounds);
-  Figure settings_whole =
-      measure("settings command", rounds, [&] { call(states, "settings", "{}"); });
-  Figure load = measure("load_settings", rounds,
-                        [&] { (void)wenu_window::load_settings(state.dirs.config); });
-  Figure status = measure("engine_request(status)", rounds, [&] {
-    (void)wenu_window::engine_request(state.dirs.runtime, wenu_window::EngineCommand::status);
-  });
-  Figure mics =
-      measure("list_microphones (2 pactl runs)", rounds, [&] { (void)brinn::list_microphones(); });
-  compare("settings", settings_whole, {load, status, mics});
-
-  Figure act_whole = measure("act toggle:muted", rounds,
-                             [&] { call(states, "act", "{\"action\":\"toggle:muted\"}"); });
-  const wenu_window::Settings current = wenu_window::load_settings(state.dirs.config);
-  Figure save = measure("save_settings", rounds,
-                        [&] { (void)wenu_window::save_settings(current, state.dirs.config); });
-  Figure reload = measure("engine_request(reload)", rounds, [&] {
-    (void)wenu_window::engine_request(state.dirs.runtime, wenu_window::EngineCommand::reload);
-  });
-  compare("act", act_whole, {load, save, reload});
-  return 0;
 }

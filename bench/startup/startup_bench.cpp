@@ -1,10 +1,22 @@
-// Prints the time from process start to the window becoming visible, for
-// wenu-window's three views and for a bare WebKitGTK window that loads a one-line
-// page from a custom scheme and shows itself when the page posts a script message,
-// with the peak memory of the window process (and of its web processes).
+// Start of the process to the window's map, map to its first drawn frame, and the
+// peak memory of the process tree (window process and its web processes), for
+// wenu-window's three views against a bare WebKitGTK window (the same web settings,
+// a one-line page from a custom scheme, shown when the page posts a message). The
+// variants run in turns, in private per-user directories (the history view over a
+// history of 10,000 dictations). The first frame is the first time the window's
+// pixels are not all one colour, checked at every XDamage report on it.
 //
-//   startup_bench [runs]          (needs a display; wenu-window beside this program)
+//   wenu-bench-startup [--rounds=N]       (needs a display and a session bus)
+#include "bare_web.h"
+#include "bench_dirs.h"
+#include "bench_run.h"
+#include "history_fill.h"
+
 #include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <X11/extensions/Xdamage.h>
+#include <brinn/dirs.h>
+#include <dirent.h>
 #include <gtk/gtk.h>
 #include <poll.h>
 #include <signal.h>
@@ -12,12 +24,11 @@
 #include <unistd.h>
 #include <webkit2/webkit2.h>
 
-#include <dirent.h>
 #include <algorithm>
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -25,47 +36,17 @@
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
+using namespace wenu_bench;
 
 // --- the bare window, run as a child of this program ---------------------------
 
-void bare_scheme_cb(WebKitURISchemeRequest* request, gpointer) {
+int run_bare() {
+  gtk_init(nullptr, nullptr);
   static const char page[] =
       "<!doctype html><p>bare</p><script>webkit.messageHandlers.r.postMessage('')</script>";
-  GInputStream* stream = g_memory_input_stream_new_from_data(page, sizeof page - 1, nullptr);
-  WebKitURISchemeResponse* response = webkit_uri_scheme_response_new(stream, sizeof page - 1);
-  webkit_uri_scheme_response_set_content_type(response, "text/html");
-  webkit_uri_scheme_request_finish_with_response(request, response);
-  g_object_unref(response);
-  g_object_unref(stream);
-}
-
-void bare_ready_cb(WebKitUserContentManager*, JSCValue*, gpointer window) {
-  gtk_widget_show(GTK_WIDGET(window));
-}
-
-int run_bare(bool never) {
-  gtk_init(nullptr, nullptr);
-  WebKitWebContext* context = webkit_web_context_new();
-  webkit_web_context_register_uri_scheme(context, "bare", bare_scheme_cb, nullptr, nullptr);
-  WebKitUserContentManager* content = webkit_user_content_manager_new();
-  webkit_user_content_manager_register_script_message_handler(content, "r");
-  WebKitSettings* settings = webkit_settings_new();
-  if (never) {
-    webkit_settings_set_hardware_acceleration_policy(settings,
-                                                     WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
-  }
-  GtkWidget* window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
-  gtk_window_set_title(GTK_WINDOW(window), "Wenu");
-  gtk_window_set_default_size(GTK_WINDOW(window), 380, 560);
-  GtkWidget* view =
-      GTK_WIDGET(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context, "user-content-manager",
-                              content, "settings", settings, nullptr));
-  g_signal_connect(content, "script-message-received::r", G_CALLBACK(bare_ready_cb), window);
-  gtk_container_add(GTK_CONTAINER(window), view);
-  gtk_widget_show(view);
-  g_signal_connect(window, "destroy", G_CALLBACK(gtk_main_quit), nullptr);
-  webkit_web_view_load_uri(WEBKIT_WEB_VIEW(view), "bare://localhost/index.html");
+  const BareWindow bare = make_bare_window(page, true);
+  gtk_window_set_position(GTK_WINDOW(bare.window), GTK_WIN_POS_CENTER);
+  g_signal_connect(bare.window, "destroy", G_CALLBACK(gtk_main_quit), nullptr);
   gtk_main();
   return 0;
 }
@@ -74,11 +55,11 @@ int run_bare(bool never) {
 
 std::string program_dir() {
   char path[4096];
-  ssize_t n = readlink("/proc/self/exe", path, sizeof path - 1);
+  const ssize_t n = readlink("/proc/self/exe", path, sizeof path - 1);
   if (n <= 0)
     return ".";
   path[n] = '\0';
-  std::string text = path;
+  const std::string text = path;
   return text.substr(0, text.rfind('/'));
 }
 
@@ -91,22 +72,22 @@ long peak_kib(pid_t pid) {
   return 0;
 }
 
-// Every process whose parent chain reaches pid (the web and network processes).
-std::vector<pid_t> descendants(pid_t pid) {
+// pid and every process whose parent chain reaches it (the web and network processes).
+std::vector<pid_t> process_tree(pid_t pid) {
   std::vector<std::pair<pid_t, pid_t>> parents;
   if (DIR* dir = opendir("/proc")) {
     while (dirent* entry = readdir(dir)) {
-      pid_t p = std::atoi(entry->d_name);
+      const pid_t p = std::atoi(entry->d_name);
       if (p <= 0)
         continue;
       std::ifstream in("/proc/" + std::to_string(p) + "/stat");
-      std::string stat((std::istreambuf_iterator<char>(in)), {});
-      auto close = stat.rfind(')');
+      const std::string stat((std::istreambuf_iterator<char>(in)), {});
+      const auto close = stat.rfind(')');
       if (close == std::string::npos)
         continue;
       std::istringstream rest(stat.substr(close + 2));
-      char state;
-      pid_t ppid;
+      char state = 0;
+      pid_t ppid = 0;
       rest >> state >> ppid;
       parents.emplace_back(p, ppid);
     }
@@ -119,29 +100,55 @@ std::vector<pid_t> descendants(pid_t pid) {
         out.push_back(p);
     }
   }
-  out.erase(out.begin());
   return out;
 }
 
 bool is_wenu_window(Display* display, Window window) {
   char* name = nullptr;
-  bool match = XFetchName(display, window, &name) && name && std::strcmp(name, "Wenu") == 0;
+  const bool match = XFetchName(display, window, &name) && name && std::strcmp(name, "Wenu") == 0;
   if (name)
     XFree(name);
   return match;
 }
 
+int ignore_x_error(Display*, XErrorEvent*) {
+  return 0;
+}
+
+// True when the window's pixels hold more than one colour.
+bool drawn(Display* display, Window window) {
+  XWindowAttributes attributes;
+  if (!XGetWindowAttributes(display, window, &attributes) || attributes.map_state != IsViewable)
+    return false;
+  XImage* image = XGetImage(display, window, 0, 0, unsigned(attributes.width),
+                            unsigned(attributes.height), AllPlanes, ZPixmap);
+  if (!image)
+    return false;
+  const unsigned long first = XGetPixel(image, 0, 0);
+  bool varied = false;
+  for (int y = 0; y < image->height && !varied; y += 2) {
+    for (int x = 0; x < image->width; x += 2) {
+      if (XGetPixel(image, x, y) != first) {
+        varied = true;
+        break;
+      }
+    }
+  }
+  XDestroyImage(image);
+  return varied;
+}
+
 struct Sample {
-  double ms = -1;
-  long main_kib = 0;
-  long children_kib = 0;
+  double visible_ms = -1;  // start to map
+  double frame_ms = -1;    // map to first drawn frame
+  double memory_mib = 0;   // sum of VmHWM over the process tree
 };
 
-Sample measure(Display* display, const std::vector<std::string>& argv) {
+Sample measure(Display* display, int damage_base, const std::vector<std::string>& argv) {
   Sample sample;
   XSync(display, True);
-  auto start = Clock::now();
-  pid_t pid = fork();
+  const auto start = Clock::now();
+  const pid_t pid = fork();
   if (pid == 0) {
     std::vector<char*> args;
     for (const auto& a : argv)
@@ -150,82 +157,126 @@ Sample measure(Display* display, const std::vector<std::string>& argv) {
     execv(args[0], args.data());
     _exit(127);
   }
-  auto deadline = start + std::chrono::seconds(15);
-  while (Clock::now() < deadline && sample.ms < 0) {
+  const auto deadline = start + std::chrono::seconds(15);
+  Window window = 0;
+  Damage damage = 0;
+  Clock::time_point mapped;
+  auto last_check = Clock::now();
+  while (Clock::now() < deadline && sample.frame_ms < 0) {
+    bool check = false;
     while (XPending(display)) {
       XEvent event;
       XNextEvent(display, &event);
-      if (event.type == MapNotify && is_wenu_window(display, event.xmap.window)) {
-        sample.ms = std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+      if (!window && event.type == MapNotify && is_wenu_window(display, event.xmap.window)) {
+        mapped = Clock::now();
+        sample.visible_ms = std::chrono::duration<double, std::milli>(mapped - start).count();
+        window = event.xmap.window;
+        damage = XDamageCreate(display, window, XDamageReportNonEmpty);
+        check = true;
+      } else if (window && event.type == damage_base + XDamageNotify) {
+        XDamageSubtract(display, damage, None, None);
+        check = true;
       }
     }
+    // Every damage report, and every 20 ms in case one was missed.
+    if (window && (check || Clock::now() - last_check > std::chrono::milliseconds(20))) {
+      last_check = Clock::now();
+      if (drawn(display, window))
+        sample.frame_ms = std::chrono::duration<double, std::milli>(Clock::now() - mapped).count();
+    }
     pollfd fd{ConnectionNumber(display), POLLIN, 0};
-    poll(&fd, 1, 5);
+    poll(&fd, 1, 2);
   }
+  if (damage)
+    XDamageDestroy(display, damage);
   usleep(300 * 1000);  // let the first frame settle before reading the peaks
-  sample.main_kib = peak_kib(pid);
-  for (pid_t child : descendants(pid))
-    sample.children_kib += peak_kib(child);
+  long kib = 0;
+  for (pid_t p : process_tree(pid))
+    kib += peak_kib(p);
+  sample.memory_mib = double(kib) / 1024.0;
   kill(pid, SIGTERM);
   waitpid(pid, nullptr, 0);
+  usleep(100 * 1000);  // the web processes follow their parent out
   return sample;
 }
 
-void report(const char* name, std::vector<Sample> samples) {
-  std::vector<double> times;
-  long main_kib = 0;
-  long children_kib = 0;
-  for (const Sample& s : samples) {
-    if (s.ms >= 0)
-      times.push_back(s.ms);
-    main_kib = std::max(main_kib, s.main_kib);
-    children_kib = std::max(children_kib, s.children_kib);
+int run(int argc, char** argv) {
+  const Options options = parse_options(argc, argv, 7, {});
+  Display* display = XOpenDisplay(nullptr);
+  if (!display)
+    fail("needs a display");
+  XSetErrorHandler(ignore_x_error);
+  int damage_base = 0;
+  int damage_error = 0;
+  if (!XDamageQueryExtension(display, &damage_base, &damage_error))
+    fail("the display has no DAMAGE extension");
+  XSelectInput(display, DefaultRootWindow(display), SubstructureNotifyMask);
+
+  PrivateDirs dirs;
+  const brinn::AppDirs app = brinn::AppDirs::make("Wenu");
+  std::filesystem::create_directories(app.data);
+  fill_history(app.data + "/History.sqlite", 10000, make_vocabulary(1), 7);
+
+  const std::string dir = program_dir();
+  const std::string window = dir + "/wenu-window";
+  struct Variant {
+    const char* name;
+    std::vector<std::string> argv;
+  };
+  const std::vector<Variant> variants = {
+      {"settings", {window}},
+      {"history", {window, "--history"}},
+      {"welcome", {window, "--welcome"}},
+      {"bare", {dir + "/wenu-bench-startup", "--bare-window"}},
+  };
+  std::vector<std::vector<Sample>> samples(variants.size());
+  for (const Variant& v : variants)
+    measure(display, damage_base, v.argv);  // warm-up: caches, fonts, the session bus
+  for (int round = 0; round < options.rounds; ++round) {
+    for (std::size_t k = 0; k < variants.size(); ++k)
+      samples[k].push_back(measure(display, damage_base, variants[k].argv));
   }
-  std::sort(times.begin(), times.end());
-  if (times.empty()) {
-    std::printf("%-28s never became visible\n", name);
-    return;
+  XCloseDisplay(display);
+
+  auto column = [&](std::size_t k, double Sample::*field) {
+    std::vector<double> out;
+    for (const Sample& s : samples[k]) {
+      if (s.*field >= 0)
+        out.push_back(s.*field);
+    }
+    return out;
+  };
+  const std::size_t bare = variants.size() - 1;
+  std::printf("wenu-window's views against a bare WebKitGTK window, %d rounds in turns\n",
+              options.rounds);
+  print_header("view", "wenu-window", "bare window");
+  for (std::size_t k = 0; k < bare; ++k) {
+    const std::string name = variants[k].name;
+    print_pair(name + ": start to visible", column(k, &Sample::visible_ms),
+               column(bare, &Sample::visible_ms));
+    print_pair(name + ": first frame after map", column(k, &Sample::frame_ms),
+               column(bare, &Sample::frame_ms));
+    print_pair(name + ": peak memory", column(k, &Sample::memory_mib),
+               column(bare, &Sample::memory_mib), "MiB");
   }
-  std::printf(
-      "%-28s visible after %7.1f ms median (%7.1f min, %7.1f max, %zu runs); peak "
-      "memory %6.1f MiB window process, %6.1f MiB its children\n",
-      name, times[times.size() / 2], times.front(), times.back(), times.size(), main_kib / 1024.0,
-      children_kib / 1024.0);
+  for (std::size_t k = 0; k < variants.size(); ++k) {
+    const std::size_t missing = std::count_if(samples[k].begin(), samples[k].end(),
+                                              [](const Sample& s) { return s.frame_ms < 0; });
+    if (missing)
+      std::printf("  %s: %zu runs without a drawn frame\n", variants[k].name, missing);
+  }
+  return 0;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc >= 2 && std::strcmp(argv[1], "--bare-window") == 0) {
-    return run_bare(argc >= 3 && std::strcmp(argv[2], "never") == 0);
-  }
-  int runs = argc >= 2 ? std::max(1, std::atoi(argv[1])) : 5;
-  Display* display = XOpenDisplay(nullptr);
-  if (!display) {
-    std::fprintf(stderr, "startup_bench: needs a display\n");
+  if (argc >= 2 && std::strcmp(argv[1], "--bare-window") == 0)
+    return run_bare();
+  try {
+    return run(argc, argv);
+  } catch (const Failure& failure) {
+    std::fprintf(stderr, "wenu-bench-startup: %s\n", failure.what());
     return 1;
   }
-  XSelectInput(display, DefaultRootWindow(display), SubstructureNotifyMask);
-
-  std::string dir = program_dir();
-  std::string self = dir + "/startup_bench";
-  std::string window = dir + "/wenu-window";
-  struct Variant {
-    const char* name;
-    std::vector<std::string> argv;
-  } variants[] = {
-      {"wenu-window (settings)", {window}},
-      {"wenu-window --history", {window, "--history"}},
-      {"wenu-window --welcome", {window, "--welcome"}},
-      {"bare WebKitGTK (default)", {self, "--bare-window"}},
-      {"bare WebKitGTK (no GPU)", {self, "--bare-window", "never"}},
-  };
-  for (const Variant& v : variants) {
-    std::vector<Sample> samples;
-    for (int i = 0; i < runs; ++i)
-      samples.push_back(measure(display, v.argv));
-    report(v.name, samples);
-  }
-  XCloseDisplay(display);
-  return 0;
 }

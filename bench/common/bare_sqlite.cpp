@@ -1,0 +1,32 @@
+#include "bare_sqlite.h"
+
+#include "bench_run.h"
+
+#include <wenu/history.h>
+
+namespace wenu_bench {
+
+void bare_open(BareConn& conn, const std::string& path, int flags) {
+  if (sqlite3_open_v2(path.c_str(), &conn.db, flags | SQLITE_OPEN_NOMUTEX, nullptr) != SQLITE_OK)
+    fail("cannot open " + path);
+  sqlite3_busy_timeout(conn.db, 2000);
+}
+
+void bare_prepare(BareConn& conn, BareStmt& stmt, const std::string& sql) {
+  if (sqlite3_prepare_v3(conn.db, sql.c_str(), -1, SQLITE_PREPARE_PERSISTENT, &stmt.s, nullptr) !=
+      SQLITE_OK)
+    fail(sqlite3_errmsg(conn.db));
+}
+
+void open_as_store(StoreConns& conns, const std::string& path, bool with_reader) {
+  bare_open(conns.rw, path, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE);
+  const std::string pragmas(wenu::kPragmaBatch);
+  const std::string schema(wenu::kSchemaBatch);
+  if (sqlite3_exec(conns.rw.db, pragmas.c_str(), nullptr, nullptr, nullptr) != SQLITE_OK ||
+      sqlite3_exec(conns.rw.db, schema.c_str(), nullptr, nullptr, nullptr) != SQLITE_OK)
+    fail(sqlite3_errmsg(conns.rw.db));
+  if (with_reader)
+    bare_open(conns.ro, path, SQLITE_OPEN_READONLY);
+}
+
+}  // namespace wenu_bench
