@@ -5,7 +5,7 @@
 // Runs against a stand-in engine on a real Unix socket and a stand-in pactl first
 // on PATH, in a private temporary directory. Usage: wenu-bench-commands [ROUNDS]
 
-#include "main/app_state.h"
+#include "page/app_state.h"
 #include "page/dispatch.h"
 #include "page/settings_page.h"
 #include "settings/settings.h"

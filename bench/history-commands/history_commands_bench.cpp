@@ -1,7 +1,7 @@
 // Prints the median and worst time of one `history` command (open the database,
 // query, build the items, write the JSON, close) for the empty query, a word
 // search and a search in an unspaced script, at 1,000, 10,000 and 100,000 rows.
-#include "main/app_state.h"
+#include "page/app_state.h"
 #include "page/dispatch.h"
 #include "shell/invoke.h"
 
