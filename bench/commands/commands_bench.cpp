@@ -7,7 +7,7 @@
 //   wenu-bench-commands [--rounds=N]
 #include "bench_dirs.h"
 #include "bench_run.h"
-#include "main/app_state.h"
+#include "page/app_state.h"
 #include "page/dispatch.h"
 #include "settings/settings.h"
 #include "shell/invoke.h"

@@ -10,7 +10,7 @@
 #include "bench_dirs.h"
 #include "bench_run.h"
 #include "history_fill.h"
-#include "main/app_state.h"
+#include "page/app_state.h"
 #include "page/dispatch.h"
 #include "shell/invoke.h"
 

@@ -1,8 +1,8 @@
 #include "main/app_main.h"
 
-#include "main/app_state.h"
 #include "main/window_icon.h"
 #include "main/window_setup.h"
+#include "page/app_state.h"
 #include "page/dispatch.h"
 #include "shell/shell.h"
 

@@ -1,7 +1,7 @@
 // The program's entry point and its argument table.
 #pragma once
 
-#include "main/app_state.h"
+#include "page/app_state.h"
 #include "shell/shell.h"
 
 #include <span>

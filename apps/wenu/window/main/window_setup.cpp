@@ -1,5 +1,7 @@
 #include "main/window_setup.h"
 
+#include "page/ready.h"
+
 #include <pthread.h>
 #include <time.h>
 
@@ -9,8 +11,6 @@
 #include <cstring>
 
 namespace wenu_window {
-
-std::atomic<bool> window_shown{false};
 
 namespace {
 
@@ -63,20 +63,6 @@ void show_window_fallback(const wenu_shell::Window& window) {
   }
   if (!window_shown.exchange(true))
     (void)window->show();
-}
-
-void ready(wenu_shell::Invoke& call, const wenu_shell::Window& window) {
-  if (window_shown.exchange(true)) {
-    call.resolve_null();
-    return;
-  }
-  (void)window->center();
-  if (auto shown = window->show(); !shown) {
-    call.reject(shown.error());
-    return;
-  }
-  (void)window->focus();
-  call.resolve_null();
 }
 
 }  // namespace wenu_window

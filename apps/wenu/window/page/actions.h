@@ -1,7 +1,7 @@
 // The commands that change things: `act` (one settings action) and `finish_welcome`.
 #pragma once
 
-#include "main/app_state.h"
+#include "page/app_state.h"
 #include "settings/settings.h"
 #include "shell/invoke.h"
 

@@ -1,90 +1,116 @@
 #include "page/dispatch.h"
 
-#include "main/app_state.h"
-#include "main/window_setup.h"
 #include "page/actions.h"
+#include "page/app_state.h"
 #include "page/history/history_commands.h"
+#include "page/ready.h"
 #include "page/settings_page.h"
 #include "page/welcome_page.h"
 
+#include <cstdint>
 #include <string>
+#include <string_view>
+#include <utility>
 
 namespace wenu_window {
 namespace {
 
-// Each fetch answers the call with the shell's error text when it fails.
-const AppState* fetch_state(wenu_shell::Invoke& call) {
-  auto state = call.state<AppState>(kAppStateName);
-  if (!state) {
-    call.reject(state.error());
-    return nullptr;
+// What the shell must supply before a command's body runs, fetched in this order:
+// the application state, the text argument, the integer argument, the calling window.
+struct Needs {
+  bool state;
+  std::string_view text_key;  // empty: no text argument
+  std::string_view int_key;   // empty: no integer argument
+  bool window;
+};
+
+// What was fetched for one call.
+struct Supplied {
+  const AppState* state = nullptr;
+  std::string text;
+  std::int64_t number = 0;
+  wenu_shell::Window window;
+};
+
+struct Command {
+  std::string_view name;
+  Needs needs;
+  void (*body)(wenu_shell::Invoke& call, const Supplied& in);
+};
+
+constexpr Command kCommands[] = {
+    // The settings page fetches the application state itself.
+    {"settings",
+     {.state = false, .text_key = {}, .int_key = {}, .window = false},
+     [](wenu_shell::Invoke& call, const Supplied&) { settings_page(call); }},
+    {"act",
+     {.state = true, .text_key = "action", .int_key = {}, .window = false},
+     [](wenu_shell::Invoke& call, const Supplied& in) { act_command(call, *in.state, in.text); }},
+    {"history",
+     {.state = true, .text_key = "query", .int_key = {}, .window = false},
+     [](wenu_shell::Invoke& call, const Supplied& in) {
+       history_command(call, *in.state, in.text);
+     }},
+    {"copy_history",
+     {.state = true, .text_key = {}, .int_key = "id", .window = false},
+     [](wenu_shell::Invoke& call, const Supplied& in) {
+       copy_history_command(call, *in.state, in.number);
+     }},
+    {"welcome",
+     {.state = true, .text_key = {}, .int_key = {}, .window = false},
+     [](wenu_shell::Invoke& call, const Supplied& in) { welcome_command(call, *in.state); }},
+    {"finish_welcome",
+     {.state = true, .text_key = {}, .int_key = {}, .window = true},
+     [](wenu_shell::Invoke& call, const Supplied& in) {
+       finish_welcome_command(call, *in.state, in.window);
+     }},
+    {"ready",
+     {.state = false, .text_key = {}, .int_key = {}, .window = true},
+     [](wenu_shell::Invoke& call, const Supplied& in) { ready(call, in.window); }},
+};
+
+const Command* find_command(std::string_view name) {
+  for (const Command& command : kCommands) {
+    if (command.name == name)
+      return &command;
   }
-  return *state;
+  return nullptr;
 }
 
-bool fetch_text(wenu_shell::Invoke& call, std::string_view key, std::string& out) {
-  auto value = call.text_arg(key);
-  if (!value) {
-    call.reject(value.error());
+// Takes one fetch's value, or answers the call with the shell's error text.
+template <typename T>
+bool take(wenu_shell::Invoke& call, brinn::Result<T> fetched, T& out) {
+  if (!fetched) {
+    call.reject(fetched.error());
     return false;
   }
-  out = std::move(*value);
+  out = std::move(*fetched);
   return true;
 }
 
-bool fetch_window(wenu_shell::Invoke& call, wenu_shell::Window& out) {
-  auto window = call.window();
-  if (!window) {
-    call.reject(window.error());
+// Fetches what the command needs, in the order of `Needs`; false once a fetch has
+// failed and been answered.
+bool fetch(wenu_shell::Invoke& call, const Needs& needs, Supplied& in) {
+  if (needs.state && !take(call, call.state<AppState>(kAppStateName), in.state))
     return false;
-  }
-  out = std::move(*window);
+  if (!needs.text_key.empty() && !take(call, call.text_arg(needs.text_key), in.text))
+    return false;
+  if (!needs.int_key.empty() && !take(call, call.int_arg(needs.int_key), in.number))
+    return false;
+  if (needs.window && !take(call, call.window(), in.window))
+    return false;
   return true;
 }
 
 }  // namespace
 
 bool dispatch_command(wenu_shell::Invoke& call) {
-  const std::string& name = call.command();
-  if (name == "settings") {
-    settings_page(call);
-    return true;
-  }
-  if (name == "ready") {
-    wenu_shell::Window window;
-    if (fetch_window(call, window))
-      ready(call, window);
-    return true;
-  }
-  if (name != "act" && name != "history" && name != "copy_history" && name != "welcome" &&
-      name != "finish_welcome") {
+  const Command* command = find_command(call.command());
+  if (!command)
     return false;
-  }
-  const AppState* state = fetch_state(call);
-  if (!state)
-    return true;
-  if (name == "act") {
-    std::string action;
-    if (fetch_text(call, "action", action))
-      act_command(call, *state, action);
-  } else if (name == "history") {
-    std::string query;
-    if (fetch_text(call, "query", query))
-      history_command(call, *state, query);
-  } else if (name == "copy_history") {
-    auto id = call.int_arg("id");
-    if (id) {
-      copy_history_command(call, *state, *id);
-    } else {
-      call.reject(id.error());
-    }
-  } else if (name == "welcome") {
-    welcome_command(call, *state);
-  } else {
-    wenu_shell::Window window;
-    if (fetch_window(call, window))
-      finish_welcome_command(call, *state, window);
-  }
+  Supplied in;
+  if (fetch(call, command->needs, in))
+    command->body(call, in);
   return true;
 }
 

@@ -1,6 +1,6 @@
 #include "page/settings_page.h"
 
-#include "main/app_state.h"
+#include "page/app_state.h"
 #include "page/page_json.h"
 #include "page/presets.h"
 

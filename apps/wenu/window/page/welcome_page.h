@@ -2,7 +2,7 @@
 #pragma once
 
 #include "engine/engine_link.h"
-#include "main/app_state.h"
+#include "page/app_state.h"
 #include "settings/settings.h"
 #include "shell/invoke.h"
 

@@ -3,7 +3,7 @@
 // child process, the settings file and a history database.
 #pragma once
 
-#include "main/app_state.h"
+#include "page/app_state.h"
 #include "settings/settings.h"
 #include "shell/invoke.h"
 #include "tests/support/test_engine.h"

@@ -1,7 +1,7 @@
 // Test helper: copies one history entry the way the window does, with the toolkit's
 // clipboard open in this process, prints the answer and ends normally.
 //   wenu-history-copy-helper ARGS-JSON
-#include "main/app_state.h"
+#include "page/app_state.h"
 #include "page/dispatch.h"
 #include "shell/invoke.h"
 

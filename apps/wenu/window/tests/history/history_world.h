@@ -5,7 +5,7 @@
 
 #include "tests/support/test_files.h"
 
-#include "main/app_state.h"
+#include "page/app_state.h"
 
 #include <cstdint>
 #include <memory>

@@ -3,7 +3,7 @@
 // text to standard error (exit 1). Window requests are only named on standard error.
 
 #include "main/app_main.h"
-#include "main/app_state.h"
+#include "page/app_state.h"
 #include "page/dispatch.h"
 #include "shell/invoke.h"
 

@@ -5,7 +5,7 @@
 #pragma once
 
 #include "main/app_main.h"
-#include "main/app_state.h"
+#include "page/app_state.h"
 #include "shell/shell.h"
 #include "tests/support/test_engine.h"
 

@@ -4,6 +4,7 @@
 #include "main/app_main.h"
 #include "main/window_setup.h"
 #include "page/dispatch.h"
+#include "page/ready.h"
 
 #include <gtest/gtest.h>
 

@@ -3,8 +3,8 @@
 // request leaves its size.
 #include "harness.h"
 #include "main/app_main.h"
-#include "main/app_state.h"
 #include "main/window_setup.h"
+#include "page/app_state.h"
 #include "page/dispatch.h"
 
 #include <wenu_page_assets.h>

@@ -2,9 +2,10 @@
 // centred and shown at the start choice's size. WENU_TEST_ARGS holds the arguments.
 #include "harness.h"
 #include "main/app_main.h"
-#include "main/app_state.h"
 #include "main/window_setup.h"
+#include "page/app_state.h"
 #include "page/dispatch.h"
+#include "page/ready.h"
 
 #include <wenu_page_assets.h>
 

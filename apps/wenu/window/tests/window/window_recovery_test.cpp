@@ -2,8 +2,8 @@
 // same view and answers commands; a page whose process keeps dying closes the window.
 #include "harness.h"
 #include "main/app_main.h"
-#include "main/app_state.h"
 #include "main/window_setup.h"
+#include "page/app_state.h"
 #include "page/dispatch.h"
 
 #include <wenu_page_assets.h>
