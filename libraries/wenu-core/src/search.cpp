@@ -6,6 +6,9 @@
 #include <optional>
 #include <string>
 
+#include "graphemes.h"
+#include "reader_state.h"
+#include "rows.h"
 #include "utf8.h"
 
 namespace wenu {
