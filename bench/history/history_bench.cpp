@@ -180,8 +180,8 @@ std::size_t keystroke(const fs::path& path, const std::string& typed, int* pages
     std::exit(1);
   if (pages_read) {
     int high = 0;
-    sqlite3_db_status((*reader)->connection().handle.get(), SQLITE_DBSTATUS_CACHE_MISS, pages_read,
-                      &high, 0);
+    sqlite3_db_status(wenu::connection(**reader).handle.get(), SQLITE_DBSTATUS_CACHE_MISS,
+                      pages_read, &high, 0);
   }
   return found;
 }
