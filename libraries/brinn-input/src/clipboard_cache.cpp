@@ -1,6 +1,6 @@
 // The clipboard cache: one in-process object behind a lock, and the copy and
 // exit hand-off that go through it.
-#include <brinn/input.h>
+#include <brinn/input_testing.h>
 
 namespace brinn {
 namespace {

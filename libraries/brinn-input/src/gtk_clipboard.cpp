@@ -1,5 +1,5 @@
 // The in-process clipboard over GTK 3: the CLIPBOARD selection of the default display.
-#include <brinn/input.h>
+#include <brinn/input_testing.h>
 #include <gtk/gtk.h>
 
 #include <climits>

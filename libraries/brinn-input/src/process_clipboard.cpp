@@ -1,5 +1,5 @@
 // The process-wide clipboard cache over GTK.
-#include <brinn/input.h>
+#include <brinn/input_testing.h>
 
 namespace brinn {
 namespace {

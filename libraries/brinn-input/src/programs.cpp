@@ -1,7 +1,7 @@
 // The external clipboard programs: the text goes to their standard input.
 #include <brinn/deadline.h>
 #include <brinn/fd.h>
-#include <brinn/input.h>
+#include <brinn/input_testing.h>
 #include <brinn/os_error.h>
 #include <brinn/process.h>
 #include <fcntl.h>

@@ -1,6 +1,6 @@
 // The clipboard cache rules with a stand-in in-process clipboard, and the exit
 // hand-off; the external programs are stand-in scripts first on PATH.
-#include <brinn/input.h>
+#include <brinn/input_testing.h>
 #include <gtest/gtest.h>
 
 #include <deque>

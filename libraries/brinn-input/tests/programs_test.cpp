@@ -1,5 +1,5 @@
 // The external clipboard programs, as stand-in scripts first on PATH.
-#include <brinn/input.h>
+#include <brinn/input_testing.h>
 #include <gtest/gtest.h>
 #include <signal.h>
 

@@ -66,4 +66,21 @@ std::vector<MatchRange> find_graphemes(std::string_view haystack, std::string_vi
   return found;
 }
 
+std::string replace_graphemes(std::string_view text, std::string_view needle,
+                              std::string_view replacement) {
+  const auto ranges = find_graphemes(text, needle);
+  if (ranges.empty())
+    return std::string(text);
+  std::string out;
+  out.reserve(text.size());
+  std::size_t previous = 0;
+  for (const MatchRange& range : ranges) {
+    out.append(text.substr(previous, range.start - previous));
+    out.append(replacement);
+    previous = range.end;
+  }
+  out.append(text.substr(previous));
+  return out;
+}
+
 }  // namespace wenu

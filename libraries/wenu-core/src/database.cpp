@@ -1,8 +1,9 @@
+#include "connection.h"
+
+#include <brinn/utf8.h>
 #include <sqlite3.h>
-#include <wenu/history.h>
 
 #include <string>
-#include <system_error>
 
 #include "batch.h"
 #include "utf8.h"
@@ -24,28 +25,23 @@ std::string db_error_text(const DbFailure& failure) {
   std::string text = last_error_text(failure.db);
   if (failure.open_path && (failure.code & 0xff) == SQLITE_CANTOPEN) {
     text += ": ";
-    text += detail::decode_utf8_lossy(failure.open_path->native());
+    text += brinn::decode_utf8_lossy(failure.open_path->native());
   }
   return text;
-}
-
-std::string io_error_text(int error_number) {
-  return std::generic_category().message(error_number) + " (os error " +
-         std::to_string(error_number) + ")";
 }
 
 std::string last_error_text(sqlite3* db) {
   const char* message = sqlite3_errmsg(db);
   if (!message)
     return "unknown error";
-  return detail::decode_utf8_lossy(message);
+  return brinn::decode_utf8_lossy(message);
 }
 
 brinn::Result<DbHandle> open_database(const std::filesystem::path& path, bool read_only) {
   const std::string& native = path.native();
   if (native.find('\0') != std::string::npos) {
     return brinn::fail("database path holds a NUL byte: " +
-                       detail::decode_utf8_lossy(detail::cut_at_nul(native)));
+                       brinn::decode_utf8_lossy(detail::cut_at_nul(native)));
   }
   const int flags = read_only ? SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX
                               : SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX;

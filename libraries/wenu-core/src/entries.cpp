@@ -1,5 +1,8 @@
 #include <wenu/history.h>
 
+#include "reader_state.h"
+#include "rows.h"
+
 namespace wenu {
 namespace {
 
@@ -30,6 +33,9 @@ std::vector<SqlParam> id_params(std::span<const std::int64_t> ids) {
 }  // namespace
 
 HistoryReader::HistoryReader(DbConn conn) : inner_(std::make_unique<Inner>(std::move(conn))) {}
+HistoryReader::HistoryReader(HistoryReader&&) noexcept = default;
+HistoryReader& HistoryReader::operator=(HistoryReader&&) noexcept = default;
+HistoryReader::~HistoryReader() = default;
 
 std::string select_by_ids_sql(std::size_t count, std::string_view suffix) {
   std::string sql = "SELECT id, text, at, app FROM dictations WHERE id IN (";
@@ -80,7 +86,7 @@ brinn::Result<std::unordered_map<std::int64_t, HistoryEntry>> HistoryReader::ent
   std::lock_guard held(inner_->lock);
   auto done = query_entries(inner_->conn, select_by_ids_sql(ids.size(), ""), id_params(ids),
                             [&by_id](const EntryRow& row) {
-                              HistoryEntry entry = HistoryEntry::from_row(row);
+                              HistoryEntry entry = entry_from_row(row);
                               const std::int64_t id = entry.id;
                               by_id.insert_or_assign(id, std::move(entry));
                             });

@@ -2,8 +2,17 @@
 #pragma once
 
 #include <cstddef>
+#include <string>
 #include <string_view>
 #include <vector>
+
+namespace wenu {
+
+// `text` with every occurrence of `needle` that find_graphemes reports replaced.
+std::string replace_graphemes(std::string_view text, std::string_view needle,
+                              std::string_view replacement);
+
+}  // namespace wenu
 
 namespace wenu::detail {
 

@@ -1,3 +1,4 @@
+#include <brinn/os_error.h>
 #include <sqlite3.h>
 #include <wenu/history.h>
 
@@ -5,7 +6,11 @@
 #include <limits>
 
 #include "batch.h"
+#include "connection.h"
 #include "files.h"
+#include "reader_state.h"
+#include "rows.h"
+#include "schema.h"
 
 namespace wenu {
 namespace {
@@ -31,19 +36,19 @@ brinn::Result<void> erase_in_transaction(sqlite3* db) {
   return {};
 }
 
-}  // namespace
-
-brinn::Result<DbConn> History::open_connection() {
-  const std::filesystem::path parent = path_.parent_path();
+// The read-write connection of `path`, made with its directories, file, pragmas
+// and schema when missing.
+brinn::Result<DbConn> open_read_write(const std::filesystem::path& path) {
+  const std::filesystem::path parent = path.parent_path();
   if (!parent.empty() && !detail::has_metadata(parent)) {
     if (const int error = detail::make_private_dirs(parent); error != 0) {
-      return brinn::fail(io_error_text(error));
+      return brinn::fail(brinn::os_error_text(error));
     }
   }
-  if (!detail::has_metadata(path_))
-    detail::create_private_file(path_);
+  if (!detail::has_metadata(path))
+    detail::create_private_file(path);
 
-  auto db = open_database(path_, false);
+  auto db = open_database(path, false);
   if (!db)
     return brinn::fail(db.error());
   if (auto done = detail::run_batch(db->get(), kPragmaBatch.data()); !done) {
@@ -55,13 +60,18 @@ brinn::Result<DbConn> History::open_connection() {
   return DbConn(std::move(*db));
 }
 
+}  // namespace
+
+History::History(std::filesystem::path path) : path_(std::move(path)) {}
+History::~History() = default;
+
 brinn::Result<void> History::ensure_open() {
   if (conn_)
     return {};
-  auto opened = open_connection();
+  auto opened = open_read_write(path_);
   if (!opened)
     return brinn::fail(opened.error());
-  conn_.emplace(std::move(*opened));
+  conn_ = std::make_unique<DbConn>(std::move(*opened));
   return {};
 }
 

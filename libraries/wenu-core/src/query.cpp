@@ -1,5 +1,7 @@
+#include "rows.h"
+
+#include <brinn/utf8.h>
 #include <sqlite3.h>
-#include <wenu/history.h>
 
 #include <climits>
 #include <cstring>
@@ -75,22 +77,22 @@ EntryRow read_row(sqlite3_stmt* statement) {
   return row;
 }
 
-HistoryEntry HistoryEntry::from_row(const EntryRow& row) {
+HistoryEntry entry_from_row(const EntryRow& row) {
   HistoryEntry entry;
   entry.id = row.id;
-  entry.text = detail::decode_utf8_lossy(row.text);
+  entry.text = brinn::decode_utf8_lossy(row.text);
   entry.at = row.at;
   if (row.app)
-    entry.app = detail::decode_utf8_lossy(*row.app);
+    entry.app = brinn::decode_utf8_lossy(*row.app);
   return entry;
 }
 
 void push_entry(std::vector<HistoryEntry>& out, const EntryRow& row) {
-  out.push_back(HistoryEntry::from_row(row));
+  out.push_back(entry_from_row(row));
 }
 
-brinn::Result<void> query_entries(DbConn& conn, std::string_view sql,
-                                  const std::vector<SqlParam>& params, const RowHandler& on_row) {
+brinn::Result<void> query_steps(DbConn& conn, std::string_view sql,
+                                const std::vector<SqlParam>& params, const StepHandler& on_step) {
   auto statement = cached_statement(conn, sql);
   if (!statement)
     return brinn::fail(statement.error());
@@ -100,27 +102,24 @@ brinn::Result<void> query_entries(DbConn& conn, std::string_view sql,
     return brinn::fail(last_error_text(conn.handle.get()));
   int rc = sqlite3_step(s);
   for (; rc == SQLITE_ROW; rc = sqlite3_step(s))
-    on_row(read_row(s));
+    on_step(s);
   if (rc != SQLITE_DONE)
     return brinn::fail(last_error_text(conn.handle.get()));
   return {};
 }
 
+brinn::Result<void> query_entries(DbConn& conn, std::string_view sql,
+                                  const std::vector<SqlParam>& params, const RowHandler& on_row) {
+  return query_steps(conn, sql, params, [&on_row](sqlite3_stmt* s) { on_row(read_row(s)); });
+}
+
 brinn::Result<std::vector<std::int64_t>> query_ids(DbConn& conn, std::string_view sql,
                                                    const std::vector<SqlParam>& params) {
-  auto statement = cached_statement(conn, sql);
-  if (!statement)
-    return brinn::fail(statement.error());
-  sqlite3_stmt* s = *statement;
-  detail::StatementUse use(s);
-  if (!use.bind(params))
-    return brinn::fail(last_error_text(conn.handle.get()));
   std::vector<std::int64_t> ids;
-  int rc = sqlite3_step(s);
-  for (; rc == SQLITE_ROW; rc = sqlite3_step(s))
-    ids.push_back(sqlite3_column_int64(s, 0));
-  if (rc != SQLITE_DONE)
-    return brinn::fail(last_error_text(conn.handle.get()));
+  auto done = query_steps(conn, sql, params,
+                          [&ids](sqlite3_stmt* s) { ids.push_back(sqlite3_column_int64(s, 0)); });
+  if (!done)
+    return brinn::fail(done.error());
   return ids;
 }
 

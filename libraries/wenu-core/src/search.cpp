@@ -6,6 +6,9 @@
 #include <optional>
 #include <string>
 
+#include "graphemes.h"
+#include "reader_state.h"
+#include "rows.h"
 #include "utf8.h"
 
 namespace wenu {
@@ -90,23 +93,6 @@ brinn::Result<std::vector<std::int64_t>> search_substrings(DbConn& conn,
 }
 
 }  // namespace
-
-std::string replace_graphemes(std::string_view text, std::string_view needle,
-                              std::string_view replacement) {
-  const auto ranges = find_graphemes(text, needle);
-  if (ranges.empty())
-    return std::string(text);
-  std::string out;
-  out.reserve(text.size());
-  std::size_t previous = 0;
-  for (const MatchRange& range : ranges) {
-    out.append(text.substr(previous, range.start - previous));
-    out.append(replacement);
-    previous = range.end;
-  }
-  out.append(text.substr(previous));
-  return out;
-}
 
 std::vector<std::int64_t> HistoryReader::search(std::string_view query) {
   return search_ids(query, std::nullopt);

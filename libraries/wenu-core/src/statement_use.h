@@ -3,9 +3,10 @@
 #pragma once
 
 #include <sqlite3.h>
-#include <wenu/history.h>
 
 #include <vector>
+
+#include "rows.h"
 
 namespace wenu::detail {
 

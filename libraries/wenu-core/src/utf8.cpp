@@ -1,42 +1,10 @@
 #include "utf8.h"
 
-#include <unicode/unistr.h>
 #include <unicode/utf8.h>
 
 #include <cstring>
 
 namespace wenu::detail {
-namespace {
-
-bool is_valid_utf8(std::string_view text) {
-  const auto* s = reinterpret_cast<const std::uint8_t*>(text.data());
-  const auto length = static_cast<std::int64_t>(text.size());
-  std::int64_t i = 0;
-  while (i < length) {
-    if (s[i] < 0x80) {
-      ++i;
-      continue;
-    }
-    UChar32 c = 0;
-    U8_NEXT(s, i, length, c);
-    if (c < 0)
-      return false;
-  }
-  return true;
-}
-
-}  // namespace
-
-std::string decode_utf8_lossy(std::string_view bytes) {
-  if (is_valid_utf8(bytes))
-    return std::string(bytes);
-  // fromUTF8 substitutes one U+FFFD per maximal ill-formed subpart.
-  const auto unicode = icu::UnicodeString::fromUTF8(
-      icu::StringPiece(bytes.data(), static_cast<std::int32_t>(bytes.size())));
-  std::string out;
-  unicode.toUTF8String(out);
-  return out;
-}
 
 std::int32_t first_code_point(std::string_view text) {
   if (text.empty())

@@ -1,15 +1,11 @@
-// UTF-8 helpers shared by the store and the grapheme helpers.
+// UTF-8 steps shared by the store and the grapheme helpers.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
-#include <string>
 #include <string_view>
 
 namespace wenu::detail {
-
-// `bytes` as UTF-8, each maximal ill-formed subpart replaced by one U+FFFD.
-std::string decode_utf8_lossy(std::string_view bytes);
 
 // The code point at the start of `text`, or -1 when it is empty or ill-formed.
 std::int32_t first_code_point(std::string_view text);

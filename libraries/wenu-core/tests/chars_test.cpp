@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "../src/graphemes.h"
+
 namespace {
 
 using wenu::MatchRange;

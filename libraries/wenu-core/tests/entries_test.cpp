@@ -2,6 +2,8 @@
 #include <gtest/gtest.h>
 #include <wenu/history.h>
 
+#include "../src/inspection.h"
+#include "../src/rows.h"
 #include "test_support.h"
 
 namespace {
@@ -65,7 +67,7 @@ TEST(Entries, FollowTheCallersOrder) {
     for (const auto& e : entries)
       found.push_back(e.id);
     EXPECT_EQ(found, c.found) << c.sql;
-    const auto& statements = (*reader)->connection().statements;
+    const auto& statements = wenu::connection(**reader).statements;
     if (c.ids.empty()) {
       EXPECT_TRUE(statements.empty());
       continue;

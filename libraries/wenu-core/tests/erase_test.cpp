@@ -4,6 +4,7 @@
 
 #include <fstream>
 
+#include "../src/inspection.h"
 #include "test_support.h"
 
 namespace {
@@ -46,11 +47,11 @@ TEST(EraseAll, LeavesAnEmptyCompactDatabaseWithItsTrigger) {
 
   History history(path);
   ASSERT_EQ(history.recent(100)->size(), 100u);
-  ASSERT_FALSE(history.connection()->statements.empty());
+  ASSERT_FALSE(wenu::connection(history)->statements.empty());
   auto erased = history.erase_all();
   ASSERT_TRUE(erased.ok()) << erased.error();
 
-  EXPECT_TRUE(history.connection()->statements.empty());
+  EXPECT_TRUE(wenu::connection(history)->statements.empty());
   EXPECT_EQ(wenu_test::file_size(dir / "History.sqlite-wal"), 0u);
   EXPECT_EQ(wenu_test::file_size(path), fresh);
   EXPECT_TRUE(history.recent(100)->empty());

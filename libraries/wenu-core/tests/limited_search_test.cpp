@@ -7,6 +7,7 @@
 #include <limits>
 #include <random>
 
+#include "../src/inspection.h"
 #include "test_support.h"
 
 namespace {
@@ -176,13 +177,13 @@ TEST_F(LimitedSearch, TheStatementCarriesTheLimit) {
     SCOPED_TRACE(c.query);
     HistoryReader r = reader();
     EXPECT_EQ(r.search(c.query, 100).size(), 100u);
-    ASSERT_EQ(r.connection().statements.size(), 1u);
-    EXPECT_EQ(r.connection().statements.begin()->first, c.sql);
+    ASSERT_EQ(wenu::connection(r).statements.size(), 1u);
+    EXPECT_EQ(wenu::connection(r).statements.begin()->first, c.sql);
   }
   // A limit of 0 runs nothing.
   HistoryReader r = reader();
   EXPECT_TRUE(r.search("tare", 0).empty());
-  EXPECT_TRUE(r.connection().statements.empty());
+  EXPECT_TRUE(wenu::connection(r).statements.empty());
 }
 
 }  // namespace

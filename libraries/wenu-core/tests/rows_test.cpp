@@ -5,6 +5,8 @@
 
 #include <fstream>
 
+#include "../src/inspection.h"
+#include "../src/rows.h"
 #include "test_support.h"
 
 namespace {
@@ -217,13 +219,13 @@ TEST(Reader, OpensASecondReadOnlyConnection) {
   auto reader = history.reader();
   ASSERT_TRUE(reader.ok()) << reader.error();
   ASSERT_TRUE(reader->has_value());
-  ASSERT_NE(history.connection(), nullptr);
-  sqlite3* writer = history.connection()->handle.get();
-  sqlite3* read_only = (*reader)->connection().handle.get();
+  ASSERT_NE(wenu::connection(history), nullptr);
+  sqlite3* writer = wenu::connection(history)->handle.get();
+  sqlite3* read_only = wenu::connection(**reader).handle.get();
   EXPECT_NE(writer, read_only);
   EXPECT_EQ(sqlite3_db_readonly(writer, "main"), 0);
   EXPECT_EQ(sqlite3_db_readonly(read_only, "main"), 1);
-  EXPECT_TRUE((*reader)->connection().statements.empty());
+  EXPECT_TRUE(wenu::connection(**reader).statements.empty());
   EXPECT_TRUE((*reader)->search("anything").empty());  // the schema is there
 }
 

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 #include <wenu/history.h>
 
+#include "../src/inspection.h"
 #include "test_support.h"
 
 namespace {
@@ -161,8 +162,8 @@ TEST_F(Search, ChoosesTheScanForUnspacedScriptsOnly) {
   for (const Case& c : cases) {
     HistoryReader r = reader();
     (void)r.search(c.query);
-    ASSERT_EQ(r.connection().statements.size(), 1u) << c.query;
-    EXPECT_EQ(r.connection().statements.begin()->first, c.sql) << c.query;
+    ASSERT_EQ(wenu::connection(r).statements.size(), 1u) << c.query;
+    EXPECT_EQ(wenu::connection(r).statements.begin()->first, c.sql) << c.query;
   }
 }
 
@@ -170,7 +171,7 @@ TEST_F(Search, QueriesWithoutWordsRunNothing) {
   for (const std::string query : {"", "   ", "\t\r\n\u00A0\u3000", "\"", "\"\"  \" \"\""}) {
     HistoryReader r = reader();
     EXPECT_TRUE(r.search(query).empty()) << query;
-    EXPECT_TRUE(r.connection().statements.empty()) << query;
+    EXPECT_TRUE(wenu::connection(r).statements.empty()) << query;
   }
 }
 

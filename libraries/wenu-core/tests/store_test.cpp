@@ -1,4 +1,5 @@
 // Opening, preparing and erasing the database file.
+#include <brinn/os_error.h>
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 #include <sys/stat.h>
@@ -6,7 +7,9 @@
 
 #include <fstream>
 
+#include "../src/connection.h"
 #include "../src/files.h"
+#include "../src/inspection.h"
 #include "test_support.h"
 
 namespace {
@@ -39,7 +42,7 @@ TEST(HistoryStore, MissingFileCreatesNothing) {
   EXPECT_TRUE(history.erase_all().ok());
 
   EXPECT_FALSE(fs::exists(dir / "data"));
-  EXPECT_EQ(history.connection(), nullptr);
+  EXPECT_EQ(wenu::connection(history), nullptr);
 }
 
 TEST(HistoryStore, EmptyFileBecomesAWalDatabaseWithTheSchema) {
@@ -94,13 +97,13 @@ TEST(HistoryStore, TwoOperationsShareOneConnection) {
   engine.insert({"one"});
   History history(path);
   ASSERT_TRUE(history.recent(5).ok());
-  const wenu::DbConn* first = history.connection();
+  const wenu::DbConn* first = wenu::connection(history);
   ASSERT_NE(first, nullptr);
   sqlite3* handle = first->handle.get();
   ASSERT_TRUE(history.reader().ok());
   ASSERT_TRUE(history.recent(5).ok());
-  EXPECT_EQ(history.connection()->handle.get(), handle);
-  EXPECT_EQ(history.connection()->statements.size(), 1u);
+  EXPECT_EQ(wenu::connection(history)->handle.get(), handle);
+  EXPECT_EQ(wenu::connection(history)->statements.size(), 1u);
 }
 
 TEST(HistoryStore, FileDeletedAfterOpeningCountsAsMissing) {
@@ -130,7 +133,7 @@ TEST(HistoryStore, FileOfAnotherKindFailsEveryTime) {
     auto recent = history.recent(100);
     ASSERT_FALSE(recent.ok());
     EXPECT_EQ(recent.error(), "file is not a database");
-    EXPECT_EQ(history.connection(), nullptr);
+    EXPECT_EQ(wenu::connection(history), nullptr);
   }
   auto reader = history.reader();
   ASSERT_FALSE(reader.ok());
@@ -164,7 +167,7 @@ TEST(PrivateFiles, MissingFoldersAndFileArePrivateAndExistingOnesUntouched) {
   EXPECT_EQ(wenu_test::file_mode(kept / "a" / "b"), 0700u);
   EXPECT_EQ(wenu_test::file_mode(kept / "a" / "b" / "History.sqlite"), 0600u);
   EXPECT_EQ(wenu_test::file_size(kept / "old.sqlite"), 3u);
-  EXPECT_EQ(wenu::io_error_text(under_file), "Not a directory (os error 20)");
+  EXPECT_EQ(brinn::os_error_text(under_file), "Not a directory (os error 20)");
 }
 
 TEST(HistoryStore, ExistingParentKeepsItsMode) {
@@ -211,8 +214,8 @@ TEST(ErrorTexts, DatabaseAndSystemForms) {
   EXPECT_EQ(wenu::db_error_text({SQLITE_NOMEM, nullptr, nullptr}), "Error code 7: out of memory");
   EXPECT_EQ(wenu::db_error_text({SQLITE_BUSY, nullptr, nullptr}),
             "Error code 5: database is locked");
-  EXPECT_EQ(wenu::io_error_text(ENOENT), "No such file or directory (os error 2)");
-  EXPECT_EQ(wenu::io_error_text(ENOTDIR), "Not a directory (os error 20)");
+  EXPECT_EQ(brinn::os_error_text(ENOENT), "No such file or directory (os error 2)");
+  EXPECT_EQ(brinn::os_error_text(ENOTDIR), "Not a directory (os error 20)");
 }
 
 }  // namespace

@@ -2,8 +2,9 @@
 // the way the engine fills it (plain INSERTs, indexed by the schema's trigger).
 #pragma once
 
+#include <brinn/fd.h>
+#include <brinn/process.h>
 #include <sqlite3.h>
-#include <sys/types.h>
 
 #include <cstdint>
 #include <filesystem>
@@ -61,11 +62,11 @@ class EngineDb {
 std::uintmax_t file_size(const std::filesystem::path& path);  // 0 when missing
 unsigned file_mode(const std::filesystem::path& path);        // permission bits
 
-// A child process with pipes to its standard input and output.
+// A child process with pipes to its standard input and output; killed and reaped
+// with its owner while still running.
 class Child {
  public:
   explicit Child(const std::vector<std::string>& argv);
-  ~Child();  // kills and reaps a child still running
   Child(const Child&) = delete;
   Child& operator=(const Child&) = delete;
 
@@ -74,9 +75,9 @@ class Child {
   int wait();  // the exit status
 
  private:
-  pid_t pid_ = -1;
-  int in_ = -1;
-  int out_ = -1;
+  brinn::UniqueFd in_;
+  brinn::UniqueFd out_;
+  std::optional<brinn::ChildProcess> process_;
 };
 
 }  // namespace wenu_test

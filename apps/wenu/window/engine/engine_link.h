@@ -1,7 +1,7 @@
 // The client side of the engine's socket: one request line, one reply line, per connection.
 #pragma once
 
-#include "settings/settings.h"
+#include "record/record_reader.h"
 
 #include <cstdint>
 #include <optional>

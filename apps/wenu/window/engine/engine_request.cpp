@@ -3,6 +3,7 @@
 
 #include <brinn/fd.h>
 #include <brinn/path.h>
+#include <brinn/utf8.h>
 #include <sys/socket.h>
 #include <sys/time.h>
 #include <sys/un.h>
@@ -100,7 +101,7 @@ std::optional<Response> engine_request(std::string_view runtime_dir, EngineComma
 
   std::optional<std::string> line = exchange(sock.get(), engine_request_line(command), deadline);
   sock.reset();
-  if (!line || !valid_utf8(*line))
+  if (!line || !brinn::is_valid_utf8(*line))
     return std::nullopt;
   return parse_response(*line);
 }

@@ -6,6 +6,13 @@
 namespace wenu_window {
 namespace {
 
+// The text being built: two spaces of indentation per level.
+struct SettingsText {
+  std::string out;
+  int level = 0;            // level of the current object's members (top object: 1)
+  bool has_member = false;  // the current object has had a member
+};
+
 void indent(std::string& out, int level) {
   out.append(static_cast<std::size_t>(level) * 2, ' ');
 }
@@ -49,9 +56,16 @@ void quoted(std::string& out, std::string_view text) {
   out += '"';
 }
 
+// Separator (line feed, after a comma unless first), indentation and the quoted key.
+void write_key(SettingsText& text, std::string_view key) {
+  text.out += text.has_member ? ",\n" : "\n";
+  indent(text.out, text.level);
+  quoted(text.out, key);
+}
+
 // Opens an object or list member of the current object: the key and ": ".
 void member(SettingsText& text, std::string_view key) {
-  settings_write_key(text, key);
+  write_key(text, key);
   text.out += ": ";
 }
 
@@ -72,22 +86,14 @@ void field_number(SettingsText& text, std::string_view key, std::uint64_t value)
   done(text);
 }
 
-}  // namespace
-
-void settings_write_key(SettingsText& text, std::string_view key) {
-  text.out += text.has_member ? ",\n" : "\n";
-  indent(text.out, text.level);
-  quoted(text.out, key);
-}
-
-void settings_field_bool(SettingsText& text, std::string_view key, bool value) {
+void field_bool(SettingsText& text, std::string_view key, bool value) {
   member(text, key);
   text.out += value ? "true" : "false";
   done(text);
 }
 
-void settings_field_optional_string(SettingsText& text, std::string_view key,
-                                    const std::optional<std::string>& value) {
+void field_optional_string(SettingsText& text, std::string_view key,
+                           const std::optional<std::string>& value) {
   member(text, key);
   if (value) {
     quoted(text.out, *value);
@@ -97,8 +103,8 @@ void settings_field_optional_string(SettingsText& text, std::string_view key,
   done(text);
 }
 
-void settings_field_string_list(SettingsText& text, std::string_view key,
-                                const std::vector<std::string>& values) {
+void field_string_list(SettingsText& text, std::string_view key,
+                       const std::vector<std::string>& values) {
   member(text, key);
   if (values.empty()) {
     text.out += "[]";
@@ -116,8 +122,7 @@ void settings_field_string_list(SettingsText& text, std::string_view key,
   done(text);
 }
 
-void settings_field_heard(SettingsText& text, std::string_view key,
-                          const std::vector<HeardEntry>& entries) {
+void field_heard(SettingsText& text, std::string_view key, const std::vector<HeardEntry>& entries) {
   member(text, key);
   if (entries.empty()) {
     text.out += "[]";
@@ -142,9 +147,11 @@ void settings_field_heard(SettingsText& text, std::string_view key,
   done(text);
 }
 
-void settings_field_pill(SettingsText& text, std::string_view key, std::string_view value) {
+void field_pill(SettingsText& text, std::string_view key, std::string_view value) {
   field_string(text, key, value);
 }
+
+}  // namespace
 
 std::string settings_text(const Settings& s) {
   SettingsText text;
@@ -164,21 +171,21 @@ std::string settings_text(const Settings& s) {
   text.out += '}';
   done(text);
 
-  settings_field_optional_string(text, "shortcut_mode", s.shortcut_mode);
-  settings_field_bool(text, "confirm_cancel", s.confirm_cancel);
-  settings_field_bool(text, "submits", s.submits);
-  settings_field_bool(text, "keeps_history", s.keeps_history);
-  settings_field_bool(text, "polish", s.polish);
-  settings_field_bool(text, "paragraphs", s.paragraphs);
-  settings_field_string_list(text, "paragraphs_always", s.paragraphs_always);
-  settings_field_string_list(text, "paragraphs_never", s.paragraphs_never);
-  settings_field_bool(text, "muted", s.muted);
-  settings_field_optional_string(text, "mic", s.mic);
-  settings_field_string_list(text, "words", s.words);
-  settings_field_heard(text, "heard", s.heard);
-  settings_field_pill(text, "pill", s.pill);
-  settings_field_bool(text, "updates", s.updates);
-  settings_field_bool(text, "welcomed", s.welcomed);
+  field_optional_string(text, "shortcut_mode", s.shortcut_mode);
+  field_bool(text, "confirm_cancel", s.confirm_cancel);
+  field_bool(text, "submits", s.submits);
+  field_bool(text, "keeps_history", s.keeps_history);
+  field_bool(text, "polish", s.polish);
+  field_bool(text, "paragraphs", s.paragraphs);
+  field_string_list(text, "paragraphs_always", s.paragraphs_always);
+  field_string_list(text, "paragraphs_never", s.paragraphs_never);
+  field_bool(text, "muted", s.muted);
+  field_optional_string(text, "mic", s.mic);
+  field_string_list(text, "words", s.words);
+  field_heard(text, "heard", s.heard);
+  field_pill(text, "pill", s.pill);
+  field_bool(text, "updates", s.updates);
+  field_bool(text, "welcomed", s.welcomed);
 
   text.out += "\n}";
   return std::move(text.out);

@@ -1,6 +1,7 @@
 // The settings record: defaults, its schema for the strict reader, and loading.
 #include "settings/settings.h"
 
+#include "record/record_reader.h"
 #include "settings/file_io.h"
 
 #include <brinn/fd.h>

@@ -1,5 +1,5 @@
 // The JSON grammar, read with an explicit stack of open containers instead of recursion.
-#include "settings/json_reader.h"
+#include "record/json_reader.h"
 
 #include <string>
 #include <vector>

@@ -1,5 +1,7 @@
 // The strict record reader: a handler of JSON tokens that follows a record schema.
-#include "settings/settings.h"
+#include "record/record_reader.h"
+
+#include <brinn/utf8.h>
 
 #include <exception>
 #include <vector>
@@ -168,49 +170,8 @@ bool is_json_space(char c) {
 
 }  // namespace
 
-bool valid_utf8(std::string_view bytes) {
-  const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
-  const auto* end = p + bytes.size();
-  while (p < end) {
-    unsigned char c = *p;
-    if (c < 0x80) {
-      ++p;
-      continue;
-    }
-    std::size_t n;
-    unsigned char lo = 0x80, hi = 0xBF;
-    if (c >= 0xC2 && c <= 0xDF) {
-      n = 1;
-    } else if (c >= 0xE0 && c <= 0xEF) {
-      n = 2;
-      if (c == 0xE0)
-        lo = 0xA0;
-      if (c == 0xED)
-        hi = 0x9F;
-    } else if (c >= 0xF0 && c <= 0xF4) {
-      n = 3;
-      if (c == 0xF0)
-        lo = 0x90;
-      if (c == 0xF4)
-        hi = 0x8F;
-    } else {
-      return false;
-    }
-    if (static_cast<std::size_t>(end - p) <= n)
-      return false;
-    if (p[1] < lo || p[1] > hi)
-      return false;
-    for (std::size_t i = 2; i <= n; ++i) {
-      if (p[i] < 0x80 || p[i] > 0xBF)
-        return false;
-    }
-    p += n + 1;
-  }
-  return true;
-}
-
 std::optional<ReadValue> read_record(std::string_view text, const RecordSchema& schema) {
-  if (!valid_utf8(text))
+  if (!brinn::is_valid_utf8(text))
     return std::nullopt;
   std::size_t first = 0;
   while (first < text.size() && is_json_space(text[first]))
