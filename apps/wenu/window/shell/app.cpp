@@ -60,13 +60,13 @@ brinn::Result<std::unique_ptr<App>> Builder::build(Context context) {
   impl->setup = std::move(setup_);
   impl->exit_step = std::move(exit_step_);
 
-  GdkPixbuf* icon = gdk_pixbuf_new_from_data(
+  auto icon = GObjectPtr<GdkPixbuf>::adopt(gdk_pixbuf_new_from_data(
       const_cast<guchar*>(context.icon.rgba.data()), GDK_COLORSPACE_RGB, TRUE, 8,
-      context.icon.width, context.icon.height, context.icon.width * 4, nullptr, nullptr);
+      context.icon.width, context.icon.height, context.icon.width * 4, nullptr, nullptr));
   if (!icon)
     return brinn::fail("cannot make the window icon");
-  gtk_window_set_default_icon(icon);
-  g_object_unref(icon);
+  gtk_window_set_default_icon(icon.get());
+  icon.reset();
 
   impl->web_context = GObjectPtr<WebKitWebContext>::adopt(webkit_web_context_new());
   register_asset_scheme(impl->web_context.get(), *context.assets,
@@ -95,7 +95,7 @@ void App::Impl::window_closed() {
       return;
   }
   if (loop)
-    g_main_loop_quit(loop);
+    g_main_loop_quit(loop.get());
 }
 
 brinn::Result<Window> App::build_window(const WindowSpec& spec) {
@@ -148,8 +148,8 @@ void App::run() {
         return G_SOURCE_REMOVE;
       },
       this, nullptr);
-  impl_->loop = g_main_loop_new(nullptr, FALSE);
-  g_main_loop_run(impl_->loop);
+  impl_->loop = GObjectPtr<GMainLoop>::adopt(g_main_loop_new(nullptr, FALSE));
+  g_main_loop_run(impl_->loop.get());
   if (impl_->exit_step)
     impl_->exit_step();
   std::exit(0);

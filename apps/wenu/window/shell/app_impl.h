@@ -77,7 +77,7 @@ struct App::Impl {
   GObjectPtr<WebKitWebContext> web_context;
   // Every window built, open or closed, kept until the application goes.
   std::vector<std::shared_ptr<ShellWindow>> windows;
-  GMainLoop* loop = nullptr;
+  GObjectPtr<GMainLoop> loop;
   bool going = false;
   std::unique_ptr<ThemeFollower> theme;
 

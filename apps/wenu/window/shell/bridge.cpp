@@ -9,36 +9,31 @@ namespace wenu_shell {
 
 namespace {
 
-// Owns a reference to the reply channel and the script context of one message.
+// Holds the reply channel and the script context of one message until it is answered.
 struct ReplyChannel {
-  WebKitScriptMessageReply* reply;
-  JSCContext* context;
+  GObjectPtr<WebKitScriptMessageReply> reply;
+  GObjectPtr<JSCContext> context;
   ReplyChannel(WebKitScriptMessageReply* r, JSCContext* c)
-      : reply(webkit_script_message_reply_ref(r)), context(JSC_CONTEXT(g_object_ref(c))) {}
-  ReplyChannel(const ReplyChannel&) = delete;
-  ReplyChannel& operator=(const ReplyChannel&) = delete;
-  ~ReplyChannel() {
-    g_object_unref(context);
-    webkit_script_message_reply_unref(reply);
-  }
+      : reply(GObjectPtr<WebKitScriptMessageReply>::ref(r)),
+        context(GObjectPtr<JSCContext>::ref(c)) {}
 
   void answer(bool ok, const std::string& payload) {
     if (!ok) {
-      webkit_script_message_reply_return_error_message(reply, payload.c_str());
+      webkit_script_message_reply_return_error_message(reply.get(), payload.c_str());
       return;
     }
-    JSCValue* value = jsc_value_new_from_json(context, payload.c_str());
-    JSCException* exception = jsc_context_get_exception(context);
+    auto value =
+        GObjectPtr<JSCValue>::adopt(jsc_value_new_from_json(context.get(), payload.c_str()));
+    JSCException* exception = jsc_context_get_exception(context.get());
     if (!value || exception) {
       if (exception)
-        jsc_context_clear_exception(context);
-      if (value)
-        g_object_unref(value);
-      webkit_script_message_reply_return_error_message(reply, "the command's result is not JSON");
+        jsc_context_clear_exception(context.get());
+      value.reset();
+      webkit_script_message_reply_return_error_message(reply.get(),
+                                                       "the command's result is not JSON");
       return;
     }
-    webkit_script_message_reply_return_value(reply, value);
-    g_object_unref(value);
+    webkit_script_message_reply_return_value(reply.get(), value.get());
   }
 };
 
@@ -50,15 +45,13 @@ GObjectPtr<JSCValue> property(JSCValue* object, const char* name) {
 }
 
 std::string to_json(JSCValue* value) {
-  char* json = jsc_value_to_json(value, 0);
+  GCharPtr json(jsc_value_to_json(value, 0));
   JSCContext* context = jsc_value_get_context(value);
   if (jsc_context_get_exception(context))
     jsc_context_clear_exception(context);
   if (!json)
     return "null";
-  std::string text = json;
-  g_free(json);
-  return text;
+  return json.get();
 }
 
 }  // namespace
@@ -103,9 +96,8 @@ void receive_script_message(App::Impl& app, const std::shared_ptr<ShellWindow>& 
     bytes = flag && jsc_value_is_boolean(flag.get()) && jsc_value_to_boolean(flag.get());
     GObjectPtr<JSCValue> name = property(value, "command");
     if (name && jsc_value_is_string(name.get())) {
-      char* text = jsc_value_to_string(name.get());
-      command = text ? text : "";
-      g_free(text);
+      GCharPtr text(jsc_value_to_string(name.get()));
+      command = text ? text.get() : "";
     }
     args = property(value, "args");
   }

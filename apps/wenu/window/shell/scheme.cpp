@@ -41,22 +41,21 @@ bool decompress(std::span<const unsigned char> in, std::string& out) {
 
 void finish(WebKitURISchemeRequest* request, int status, const char* reason,
             std::string_view content_type, std::string body, const std::string* policy) {
-  GBytes* bytes = g_bytes_new(body.data(), body.size());
-  GInputStream* stream = g_memory_input_stream_new_from_bytes(bytes);
-  WebKitURISchemeResponse* response =
-      webkit_uri_scheme_response_new(stream, static_cast<gint64>(body.size()));
-  webkit_uri_scheme_response_set_status(response, status, reason);
-  webkit_uri_scheme_response_set_content_type(response, std::string(content_type).c_str());
-  SoupMessageHeaders* headers = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
-  soup_message_headers_append(headers, "Content-Type", std::string(content_type).c_str());
-  soup_message_headers_append(headers, "Cache-Control", "no-store");
+  auto bytes = GObjectPtr<GBytes>::adopt(g_bytes_new(body.data(), body.size()));
+  auto stream = GObjectPtr<GInputStream>::adopt(g_memory_input_stream_new_from_bytes(bytes.get()));
+  auto response = GObjectPtr<WebKitURISchemeResponse>::adopt(
+      webkit_uri_scheme_response_new(stream.get(), static_cast<gint64>(body.size())));
+  webkit_uri_scheme_response_set_status(response.get(), status, reason);
+  webkit_uri_scheme_response_set_content_type(response.get(), std::string(content_type).c_str());
+  auto headers = GObjectPtr<SoupMessageHeaders>::adopt(
+      soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE));
+  soup_message_headers_append(headers.get(), "Content-Type", std::string(content_type).c_str());
+  soup_message_headers_append(headers.get(), "Cache-Control", "no-store");
   if (policy)
-    soup_message_headers_append(headers, "Content-Security-Policy", policy->c_str());
-  webkit_uri_scheme_response_set_http_headers(response, headers);  // takes the headers
-  webkit_uri_scheme_request_finish_with_response(request, response);
-  g_object_unref(response);
-  g_object_unref(stream);
-  g_bytes_unref(bytes);
+    soup_message_headers_append(headers.get(), "Content-Security-Policy", policy->c_str());
+  // The response takes the headers over.
+  webkit_uri_scheme_response_set_http_headers(response.get(), headers.release());
+  webkit_uri_scheme_request_finish_with_response(request, response.get());
 }
 
 void serve_cb(WebKitURISchemeRequest* request, gpointer data) {

@@ -46,17 +46,19 @@ ShellWindow::ShellWindow(App::Impl* app, std::string label, std::thread::id main
 ShellWindow::~ShellWindow() {
   if (on_main_thread())
     return;
-  // The last handle went on another thread: let the toolkit objects go on the main one.
-  GtkWidget* window = window_.release();
-  WebKitWebView* view = view_.release();
-  WebKitUserContentManager* content = content_.release();
-  post_to_main([window, view, content] {
-    if (content)
-      g_object_unref(content);
-    if (view)
-      g_object_unref(view);
-    if (window)
-      g_object_unref(window);
+  // The last handle went on another thread: let the toolkit objects go on the main one
+  // (the content manager first, then the view, then the window).
+  struct Toolkit {
+    GObjectPtr<GtkWidget> window;
+    GObjectPtr<WebKitWebView> view;
+    GObjectPtr<WebKitUserContentManager> content;
+  };
+  auto toolkit =
+      std::make_shared<Toolkit>(Toolkit{std::move(window_), std::move(view_), std::move(content_)});
+  post_to_main([toolkit = std::move(toolkit)]() mutable {
+    toolkit->content.reset();
+    toolkit->view.reset();
+    toolkit->window.reset();
   });
 }
 
@@ -88,23 +90,23 @@ brinn::Result<void> ShellWindow::build(const WindowSpec& spec, WebKitWebContext*
           content_.get(), kHandlerName, nullptr)) {
     return brinn::fail("cannot register the script bridge");
   }
-  WebKitUserScript* marker =
+  auto marker = GObjectPtr<WebKitUserScript>::adopt(
       webkit_user_script_new(bridge_user_script(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
-                             WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
-  webkit_user_content_manager_add_script(content_.get(), marker);
-  webkit_user_script_unref(marker);
+                             WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr));
+  webkit_user_content_manager_add_script(content_.get(), marker.get());
+  marker.reset();
   message_handler_ = g_signal_connect(content_.get(), "script-message-with-reply-received::wenu",
                                       G_CALLBACK(script_message_cb), this);
 
-  WebKitSettings* settings = webkit_settings_new();
-  webkit_settings_set_hardware_acceleration_policy(settings,
+  auto settings = GObjectPtr<WebKitSettings>::adopt(webkit_settings_new());
+  webkit_settings_set_hardware_acceleration_policy(settings.get(),
                                                    WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
-  webkit_settings_set_javascript_can_open_windows_automatically(settings, FALSE);
-  webkit_settings_set_enable_developer_extras(settings, FALSE);
+  webkit_settings_set_javascript_can_open_windows_automatically(settings.get(), FALSE);
+  webkit_settings_set_enable_developer_extras(settings.get(), FALSE);
   view_ = GObjectPtr<WebKitWebView>::ref(WEBKIT_WEB_VIEW(
       g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", web_context, "user-content-manager",
-                   content_.get(), "settings", settings, nullptr)));
-  g_object_unref(settings);
+                   content_.get(), "settings", settings.get(), nullptr)));
+  settings.reset();
   guard_navigation(view_.get());
   url_ = url;
   terminated_handler_ = g_signal_connect(view_.get(), "web-process-terminated",

@@ -2,6 +2,7 @@
 
 #include "main/app_main.h"
 #include "main/window_icon.h"
+#include "shell/gobject_ptr.h"
 
 #include <brotli/encode.h>
 #include <nlohmann/json.hpp>
@@ -41,17 +42,15 @@ struct JsCall {
 
 void js_done_cb(GObject* source, GAsyncResult* result, gpointer data) {
   auto* call = static_cast<JsCall*>(data);
-  GError* error = nullptr;
-  JSCValue* value =
-      webkit_web_view_evaluate_javascript_finish(WEBKIT_WEB_VIEW(source), result, &error);
+  wenu_shell::GErrorPtr error;
+  auto value = wenu_shell::GObjectPtr<JSCValue>::adopt(
+      webkit_web_view_evaluate_javascript_finish(WEBKIT_WEB_VIEW(source), result, error.out()));
   if (!value) {
     call->result = std::string("error: ") + error->message;
-    g_error_free(error);
   } else {
-    char* json = jsc_value_is_undefined(value) ? nullptr : jsc_value_to_json(value, 0);
-    call->result = json ? json : "undefined";
-    g_free(json);
-    g_object_unref(value);
+    wenu_shell::GCharPtr json(
+        jsc_value_is_undefined(value.get()) ? nullptr : jsc_value_to_json(value.get(), 0));
+    call->result = json ? json.get() : "undefined";
   }
   call->done = true;
 }
@@ -116,18 +115,15 @@ std::unique_ptr<wenu_shell::App> make_app(const wenu_shell::AssetTable& assets,
 }
 
 std::string sha256_base64(const std::string& data) {
-  gchar* hex = nullptr;
-  GChecksum* checksum = g_checksum_new(G_CHECKSUM_SHA256);
-  g_checksum_update(checksum, reinterpret_cast<const guchar*>(data.data()),
+  wenu_shell::GUniquePtr<GChecksum, g_checksum_free> checksum(g_checksum_new(G_CHECKSUM_SHA256));
+  g_checksum_update(checksum.get(), reinterpret_cast<const guchar*>(data.data()),
                     static_cast<gssize>(data.size()));
   guint8 digest[32];
   gsize length = sizeof digest;
-  g_checksum_get_digest(checksum, digest, &length);
-  g_checksum_free(checksum);
-  hex = g_base64_encode(digest, length);
-  std::string text = hex;
-  g_free(hex);
-  return text;
+  g_checksum_get_digest(checksum.get(), digest, &length);
+  checksum.reset();
+  wenu_shell::GCharPtr text(g_base64_encode(digest, length));
+  return text.get();
 }
 
 }  // namespace wenu_test
