@@ -5,7 +5,6 @@
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
-#include <wenu/history.h>
 
 #include <csignal>
 #include <cstdlib>
@@ -30,22 +29,15 @@ TempDir::~TempDir() {
 }
 
 EngineDb::EngineDb(const std::filesystem::path& path) {
-  if (sqlite3_open_v2(path.c_str(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr) !=
-      SQLITE_OK) {
-    throw std::runtime_error("engine open failed");
-  }
-  sqlite3_busy_timeout(db_, 2000);
-  exec(std::string(wenu::kPragmaBatch));
-  exec(std::string(wenu::kSchemaBatch));
-}
-
-EngineDb::~EngineDb() {
-  sqlite3_close(db_);
+  auto opened = wenu::testing::open_engine_db(path.string());
+  if (!opened)
+    throw std::runtime_error("engine open failed: " + opened.error());
+  db_ = std::move(*opened);
 }
 
 void EngineDb::exec(const std::string& sql) {
   char* message = nullptr;
-  if (sqlite3_exec(db_, sql.c_str(), nullptr, nullptr, &message) != SQLITE_OK) {
+  if (sqlite3_exec(db_.get(), sql.c_str(), nullptr, nullptr, &message) != SQLITE_OK) {
     std::string text = message ? message : "?";
     sqlite3_free(message);
     throw std::runtime_error("engine exec failed: " + text);
@@ -53,39 +45,21 @@ void EngineDb::exec(const std::string& sql) {
 }
 
 std::int64_t EngineDb::insert(const Dictation& d) {
-  sqlite3_stmt* s = nullptr;
-  sqlite3_prepare_v2(db_, "INSERT INTO dictations(id, at, text, app) VALUES (?, ?, ?, ?)", -1, &s,
-                     nullptr);
-  if (d.id) {
-    sqlite3_bind_int64(s, 1, *d.id);
-  } else {
-    sqlite3_bind_null(s, 1);
-  }
-  sqlite3_bind_double(s, 2, d.at);
-  sqlite3_bind_text(s, 3, d.text.data(), static_cast<int>(d.text.size()), SQLITE_TRANSIENT);
-  if (d.app) {
-    sqlite3_bind_text(s, 4, d.app->data(), static_cast<int>(d.app->size()), SQLITE_TRANSIENT);
-  } else {
-    sqlite3_bind_null(s, 4);
-  }
-  const int rc = sqlite3_step(s);
-  sqlite3_finalize(s);
-  if (rc != SQLITE_DONE)
-    throw std::runtime_error(std::string("insert: ") + sqlite3_errmsg(db_));
-  return sqlite3_last_insert_rowid(db_);
+  auto ids = wenu::testing::insert_dictations(db_.get(), {d});
+  if (!ids)
+    throw std::runtime_error(ids.error());
+  return ids->front();
 }
 
 void EngineDb::insert_all(const std::vector<Dictation>& all) {
-  exec("BEGIN");
-  for (const Dictation& d : all)
-    insert(d);
-  exec("COMMIT");
+  if (auto ids = wenu::testing::insert_dictations(db_.get(), all); !ids)
+    throw std::runtime_error(ids.error());
 }
 
 std::int64_t EngineDb::count(const std::string& sql) {
   sqlite3_stmt* s = nullptr;
-  if (sqlite3_prepare_v2(db_, sql.c_str(), -1, &s, nullptr) != SQLITE_OK) {
-    throw std::runtime_error(std::string("count: ") + sqlite3_errmsg(db_));
+  if (sqlite3_prepare_v2(db_.get(), sql.c_str(), -1, &s, nullptr) != SQLITE_OK) {
+    throw std::runtime_error(std::string("count: ") + sqlite3_errmsg(db_.get()));
   }
   std::int64_t value = sqlite3_step(s) == SQLITE_ROW ? sqlite3_column_int64(s, 0) : -1;
   sqlite3_finalize(s);
@@ -94,8 +68,8 @@ std::int64_t EngineDb::count(const std::string& sql) {
 
 std::string EngineDb::text(const std::string& sql) {
   sqlite3_stmt* s = nullptr;
-  if (sqlite3_prepare_v2(db_, sql.c_str(), -1, &s, nullptr) != SQLITE_OK) {
-    throw std::runtime_error(std::string("text: ") + sqlite3_errmsg(db_));
+  if (sqlite3_prepare_v2(db_.get(), sql.c_str(), -1, &s, nullptr) != SQLITE_OK) {
+    throw std::runtime_error(std::string("text: ") + sqlite3_errmsg(db_.get()));
   }
   std::string value;
   if (sqlite3_step(s) == SQLITE_ROW && sqlite3_column_text(s, 0)) {

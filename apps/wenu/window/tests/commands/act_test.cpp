@@ -1,7 +1,7 @@
 // The act command through dispatch_command: every action id, the error texts, what
 // a failed action leaves alone, the history erase and its order, check-updates.
 
-#include "command_env.h"
+#include "tests/support/test_world.h"
 
 #include <gtest/gtest.h>
 
@@ -25,7 +25,7 @@ extern char** environ;
 
 namespace {
 
-using wenu_test::CommandEnv;
+using wenu_test::TestWorld;
 using wenu_window::Settings;
 namespace fs = std::filesystem;
 
@@ -98,7 +98,7 @@ TEST(Act, EveryActionChangesItsFieldSavesAndReloads) {
   };
   for (const ActionCase& c : cases) {
     SCOPED_TRACE(c.action);
-    CommandEnv env;
+    TestWorld env;
     auto& engine = env.start_engine();
     env.save(unusual());
     auto answer = env.act(c.action);
@@ -113,7 +113,7 @@ TEST(Act, EveryActionChangesItsFieldSavesAndReloads) {
 }
 
 TEST(Act, TogglesFlipBothWays) {
-  CommandEnv env;
+  TestWorld env;
   for (const char* action : {"toggle:muted", "toggle:muted"})
     env.act(action);
   EXPECT_FALSE(env.load().muted);
@@ -183,7 +183,7 @@ TEST(Act, UnknownActionsFailAndTouchNothing) {
   };
   for (const FailCase& c : cases) {
     SCOPED_TRACE(c.action);
-    CommandEnv env;
+    TestWorld env;
     auto& engine = env.start_engine();
     env.save(unusual());
     const auto before = env.read_settings();
@@ -203,7 +203,7 @@ TEST(Act, UnknownActionsFailAndTouchNothing) {
 TEST(Act, AnActionThatChangesNothingStillRewritesAndReloads) {
   for (const char* action : {"mode:tap", "pill:bottom"}) {
     SCOPED_TRACE(action);
-    CommandEnv env;
+    TestWorld env;
     auto& engine = env.start_engine();
     Settings s = Settings::defaults();
     s.shortcut_mode = "tap";
@@ -220,7 +220,7 @@ TEST(Act, AnActionThatChangesNothingStillRewritesAndReloads) {
 }
 
 TEST(Act, CheckUpdatesAsksTheEngineAndNeverReadsTheSettings) {
-  CommandEnv env;
+  TestWorld env;
   env.write_settings("{\"muted\": true}");
   {
     DirWatch watch(env.dirs().config);
@@ -238,7 +238,7 @@ TEST(Act, CheckUpdatesAsksTheEngineAndNeverReadsTheSettings) {
 }
 
 TEST(Act, AFailedSaveIsAnsweredWithItsTextAndSendsNoReload) {
-  CommandEnv env;
+  TestWorld env;
   auto& engine = env.start_engine();
   env.make_history({"one", "two"});
   // The configuration directory cannot be made: a file stands in its place.
@@ -266,7 +266,7 @@ struct ReloadSnapshot {
 // moment the request arrives, then answers {"ok":true}.
 class SnapshotEngine {
  public:
-  explicit SnapshotEngine(const CommandEnv& env) : env_(env) {
+  explicit SnapshotEngine(const TestWorld& env) : env_(env) {
     fd_ = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
     sockaddr_un addr{};
     addr.sun_family = AF_UNIX;
@@ -307,14 +307,14 @@ class SnapshotEngine {
     (void)!::write(conn, reply, sizeof reply - 1);
     ::close(conn);
   }
-  const CommandEnv& env_;
+  const TestWorld& env_;
   int fd_ = -1;
   std::thread thread_;
   std::vector<ReloadSnapshot> seen_;
 };
 
 TEST(Act, TurningHistoryOffSavesThenErasesThenReloads) {
-  CommandEnv env;
+  TestWorld env;
   env.make_history({"first", "second", "third"});
   SnapshotEngine engine(env);
   auto answer = env.act("toggle:keeps_history");
@@ -386,7 +386,7 @@ class WriteLockHolder {
 };
 
 TEST(Act, AFailedEraseIsAnsweredAfterTheSaveAndTheReload) {
-  CommandEnv env;
+  TestWorld env;
   env.make_history({"first note", "second note", "third note"});
   WriteLockHolder writer(env.history_path());
   ASSERT_EQ(writer.first_line(), "held");
@@ -418,7 +418,7 @@ TEST(Act, AFailedEraseIsAnsweredAfterTheSaveAndTheReload) {
 }
 
 TEST(Act, TurningHistoryOnErasesNothing) {
-  CommandEnv env;
+  TestWorld env;
   Settings s = Settings::defaults();
   s.keeps_history = false;
   env.save(s);
@@ -429,7 +429,7 @@ TEST(Act, TurningHistoryOnErasesNothing) {
 }
 
 TEST(Act, TurningHistoryOffWithoutADatabaseCreatesNone) {
-  CommandEnv env;
+  TestWorld env;
   auto& engine = env.start_engine();
   EXPECT_EQ(env.act("toggle:keeps_history").payload, "null");
   EXPECT_FALSE(env.load().keeps_history);
@@ -439,7 +439,7 @@ TEST(Act, TurningHistoryOffWithoutADatabaseCreatesNone) {
 }
 
 TEST(Act, AnEngineThatIsDownDoesNotFailTheAction) {
-  CommandEnv env;
+  TestWorld env;
   EXPECT_EQ(env.act("toggle:muted").payload, "null");
   EXPECT_TRUE(env.load().muted);
 }
