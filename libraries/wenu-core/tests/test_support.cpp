@@ -1,16 +1,12 @@
 #include "test_support.h"
 
 #include <fcntl.h>
-#include <spawn.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <csignal>
 #include <cstdlib>
 #include <stdexcept>
-
-extern char** environ;
 
 namespace wenu_test {
 
@@ -95,58 +91,44 @@ unsigned file_mode(const std::filesystem::path& path) {
 Child::Child(const std::vector<std::string>& argv) {
   int to_child[2];
   int from_child[2];
-  if (::pipe2(to_child, O_CLOEXEC) != 0 || ::pipe2(from_child, O_CLOEXEC) != 0) {
+  if (::pipe2(to_child, O_CLOEXEC) != 0)
     throw std::runtime_error("pipe failed");
-  }
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_adddup2(&actions, to_child[0], 0);
-  posix_spawn_file_actions_adddup2(&actions, from_child[1], 1);
+  brinn::UniqueFd child_in(to_child[0]);
+  in_.reset(to_child[1]);
+  if (::pipe2(from_child, O_CLOEXEC) != 0)
+    throw std::runtime_error("pipe failed");
+  brinn::UniqueFd child_out(from_child[1]);
+  out_.reset(from_child[0]);
   std::vector<char*> args;
   for (const std::string& arg : argv)
     args.push_back(const_cast<char*>(arg.c_str()));
   args.push_back(nullptr);
-  const int spawned = ::posix_spawn(&pid_, args[0], &actions, nullptr, args.data(), environ);
-  posix_spawn_file_actions_destroy(&actions);
-  ::close(to_child[0]);
-  ::close(from_child[1]);
-  in_ = to_child[1];
-  out_ = from_child[0];
-  if (spawned != 0) {
-    pid_ = -1;
+  brinn::SpawnSetup setup;
+  setup.dup_to(child_in.get(), 0);
+  setup.dup_to(child_out.get(), 1);
+  std::optional<pid_t> pid = setup.spawn(args.data());
+  if (!pid)
     throw std::runtime_error("spawn failed");
-  }
-}
-
-Child::~Child() {
-  close_input();
-  if (out_ >= 0)
-    ::close(out_);
-  if (pid_ > 0) {
-    ::kill(pid_, SIGKILL);
-    ::waitpid(pid_, nullptr, 0);
-  }
+  child_.emplace(*pid);
 }
 
 std::string Child::read_line() {
   std::string line;
   char c = 0;
-  while (::read(out_, &c, 1) == 1 && c != '\n')
+  while (::read(out_.get(), &c, 1) == 1 && c != '\n')
     line += c;
   return line;
 }
 
 void Child::close_input() {
-  if (in_ >= 0)
-    ::close(in_);
-  in_ = -1;
+  in_.reset();
 }
 
 int Child::wait() {
-  int status = 0;
-  if (pid_ > 0 && ::waitpid(pid_, &status, 0) == pid_)
-    pid_ = -1;
-  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  brinn::ChildProcess::Wait ended = child_->wait();
+  if (ended.state != brinn::ChildProcess::State::ended || !WIFEXITED(ended.status))
+    return -1;
+  return WEXITSTATUS(ended.status);
 }
 
 }  // namespace wenu_test

@@ -2,8 +2,9 @@
 // the way the engine fills it (plain INSERTs, indexed by the schema's trigger).
 #pragma once
 
+#include <brinn/fd.h>
+#include <brinn/process.h>
 #include <sqlite3.h>
-#include <sys/types.h>
 #include <wenu/history_testing.h>
 
 #include <cstdint>
@@ -55,8 +56,8 @@ unsigned file_mode(const std::filesystem::path& path);        // permission bits
 // A child process with pipes to its standard input and output.
 class Child {
  public:
-  explicit Child(const std::vector<std::string>& argv);
-  ~Child();  // kills and reaps a child still running
+  explicit Child(const std::vector<std::string>& argv);  // throws when it cannot start
+  // The end kills and reaps a child still running.
   Child(const Child&) = delete;
   Child& operator=(const Child&) = delete;
 
@@ -65,9 +66,9 @@ class Child {
   int wait();  // the exit status
 
  private:
-  pid_t pid_ = -1;
-  int in_ = -1;
-  int out_ = -1;
+  std::optional<brinn::ChildProcess> child_;  // declared first: reaped after the pipes close
+  brinn::UniqueFd in_;
+  brinn::UniqueFd out_;
 };
 
 }  // namespace wenu_test

@@ -12,7 +12,6 @@
 
 #include <fcntl.h>
 #include <poll.h>
-#include <spawn.h>
 #include <sys/inotify.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -20,8 +19,6 @@
 #include <sys/wait.h>
 #include <unistd.h>
 #include <wenu/history.h>
-
-extern char** environ;
 
 namespace {
 
@@ -334,55 +331,18 @@ TEST(Act, TurningHistoryOffSavesThenErasesThenReloads) {
 // database's write lock until it is let go.
 class WriteLockHolder {
  public:
-  explicit WriteLockHolder(const std::string& database) {
-    int to_child[2];
-    int from_child[2];
-    if (::pipe2(to_child, O_CLOEXEC) != 0 || ::pipe2(from_child, O_CLOEXEC) != 0)
-      std::abort();
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, to_child[0], 0);
-    posix_spawn_file_actions_adddup2(&actions, from_child[1], 1);
-    std::string program = HOLD_WRITE_LOCK;
-    std::string path = database;
-    char* argv[] = {program.data(), path.data(), nullptr};
-    if (::posix_spawn(&pid_, argv[0], &actions, nullptr, argv, environ) != 0)
-      pid_ = -1;
-    posix_spawn_file_actions_destroy(&actions);
-    ::close(to_child[0]);
-    ::close(from_child[1]);
-    in_ = to_child[1];
-    out_ = from_child[0];
-  }
-  ~WriteLockHolder() {
-    release();
-    ::close(out_);
-  }
+  explicit WriteLockHolder(const std::string& database) : child_({HOLD_WRITE_LOCK, database}) {}
+  ~WriteLockHolder() { release(); }
   // The child's first line: "held" once the lock is taken.
-  std::string first_line() {
-    std::string line;
-    char c = 0;
-    while (::read(out_, &c, 1) == 1 && c != '\n')
-      line += c;
-    return line;
-  }
+  std::string first_line() { return child_.read_line(); }
   // Ends the child's input; it rolls back and exits. True when it exited with 0.
   bool release() {
-    if (in_ >= 0)
-      ::close(in_);
-    in_ = -1;
-    if (pid_ <= 0)
-      return false;
-    int status = 0;
-    ::waitpid(pid_, &status, 0);
-    pid_ = -1;
-    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    child_.close_input();
+    return child_.wait() == 0;
   }
 
  private:
-  pid_t pid_ = -1;
-  int in_ = -1;
-  int out_ = -1;
+  wenu_test::PipedChild child_;
 };
 
 TEST(Act, AFailedEraseIsAnsweredAfterTheSaveAndTheReload) {
