@@ -27,6 +27,7 @@ using wenu_test::TestWorld;
 class CopyHistory : public ::testing::Test {
  protected:
   void SetUp() override {
+    world_.only_private_path();
     clipboard_in_ = world_.root() + "/xclip.in";
     clipboard_args_ = world_.root() + "/xclip.args";
     stand_in("xclip", 0);
@@ -43,7 +44,6 @@ class CopyHistory : public ::testing::Test {
   std::string id_args(std::int64_t id) const { return "{\"id\":" + std::to_string(id) + "}"; }
 
   TestWorld world_;
-  EnvScope path_{"PATH", world_.bin()};
   EnvScope wayland_{"WAYLAND_DISPLAY", std::nullopt};
   std::string clipboard_in_;
   std::string clipboard_args_;
