@@ -3,6 +3,7 @@
 #include "bench_run.h"
 
 #include <wenu/history.h>
+#include <wenu/history_testing.h>
 
 namespace wenu_bench {
 
@@ -20,8 +21,8 @@ void bare_prepare(BareConn& conn, BareStmt& stmt, const std::string& sql) {
 
 void open_as_store(StoreConns& conns, const std::string& path, bool with_reader) {
   bare_open(conns.rw, path, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE);
-  const std::string pragmas(wenu::kPragmaBatch);
-  const std::string schema(wenu::kSchemaBatch);
+  const std::string pragmas(wenu::testing::pragma_batch());
+  const std::string schema(wenu::testing::schema_batch());
   if (sqlite3_exec(conns.rw.db, pragmas.c_str(), nullptr, nullptr, nullptr) != SQLITE_OK ||
       sqlite3_exec(conns.rw.db, schema.c_str(), nullptr, nullptr, nullptr) != SQLITE_OK)
     fail(sqlite3_errmsg(conns.rw.db));

@@ -4,6 +4,7 @@
 
 #include <sqlite3.h>
 #include <wenu/history.h>
+#include <wenu/history_testing.h>
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -114,7 +115,7 @@ void fill_history(const std::string& path, int rows, const Vocabulary& words, st
   Db db;
   if (sqlite3_open_v2(path.c_str(), &db.db, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK)
     fail("cannot open " + path);
-  db.exec(std::string(wenu::kPragmaBatch).c_str());
+  db.exec(std::string(wenu::testing::pragma_batch()).c_str());
   Insert insert;
   if (sqlite3_prepare_v2(db.db, "INSERT INTO dictations(at, text, app) VALUES (?, ?, ?)", -1,
                          &insert.statement, nullptr) != SQLITE_OK) {

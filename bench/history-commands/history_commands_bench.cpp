@@ -17,6 +17,7 @@
 #include <brinn/words.h>
 #include <sqlite3.h>
 #include <wenu/history.h>
+#include <wenu/history_testing.h>
 #include <nlohmann/json.hpp>
 
 #include <cmath>
@@ -81,7 +82,8 @@ std::string bare_keystroke(const std::string& path, const Search& search) {
     ids.push_back(sqlite3_column_int64(query.s, 0));
   if (!ids.empty()) {
     BareStmt rows;
-    bare_prepare(conns.ro, rows, wenu::select_by_ids_sql(ids.size(), " ORDER BY id DESC"));
+    bare_prepare(conns.ro, rows,
+                 wenu::testing::entries_by_ids_sql(ids.size(), " ORDER BY id DESC"));
     for (std::size_t k = 0; k < ids.size(); ++k)
       sqlite3_bind_int64(rows.s, int(k + 1), ids[k]);
     add_rows(rows, out, now);

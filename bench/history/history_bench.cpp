@@ -12,6 +12,7 @@
 
 #include <sqlite3.h>
 #include <wenu/history.h>
+#include <wenu/history_testing.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -83,7 +84,7 @@ Outcome bare_keystroke(const std::string& path, const Search& search) {
   std::vector<std::string> texts;
   if (n > 0) {
     BareStmt rows;
-    bare_prepare(conns.ro, rows, wenu::select_by_ids_sql(n, " ORDER BY id DESC"));
+    bare_prepare(conns.ro, rows, wenu::testing::entries_by_ids_sql(n, " ORDER BY id DESC"));
     for (std::size_t k = 0; k < n; ++k)
       sqlite3_bind_int64(rows.s, int(k + 1), ids[k]);
     while (sqlite3_step(rows.s) == SQLITE_ROW) {

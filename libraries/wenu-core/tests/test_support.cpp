@@ -8,8 +8,6 @@
 #include <cstdlib>
 #include <stdexcept>
 
-#include "../src/schema.h"
-
 namespace wenu_test {
 
 TempDir::TempDir() {
@@ -27,22 +25,15 @@ TempDir::~TempDir() {
 }
 
 EngineDb::EngineDb(const std::filesystem::path& path) {
-  if (sqlite3_open_v2(path.c_str(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr) !=
-      SQLITE_OK) {
-    throw std::runtime_error("engine open failed");
-  }
-  sqlite3_busy_timeout(db_, 2000);
-  exec(std::string(wenu::kPragmaBatch));
-  exec(std::string(wenu::kSchemaBatch));
-}
-
-EngineDb::~EngineDb() {
-  sqlite3_close(db_);
+  auto opened = wenu::testing::open_engine_db(path.string());
+  if (!opened)
+    throw std::runtime_error("engine open failed: " + opened.error());
+  db_ = std::move(*opened);
 }
 
 void EngineDb::exec(const std::string& sql) {
   char* message = nullptr;
-  if (sqlite3_exec(db_, sql.c_str(), nullptr, nullptr, &message) != SQLITE_OK) {
+  if (sqlite3_exec(db_.get(), sql.c_str(), nullptr, nullptr, &message) != SQLITE_OK) {
     std::string text = message ? message : "?";
     sqlite3_free(message);
     throw std::runtime_error("engine exec failed: " + text);
@@ -50,39 +41,21 @@ void EngineDb::exec(const std::string& sql) {
 }
 
 std::int64_t EngineDb::insert(const Dictation& d) {
-  sqlite3_stmt* s = nullptr;
-  sqlite3_prepare_v2(db_, "INSERT INTO dictations(id, at, text, app) VALUES (?, ?, ?, ?)", -1, &s,
-                     nullptr);
-  if (d.id) {
-    sqlite3_bind_int64(s, 1, *d.id);
-  } else {
-    sqlite3_bind_null(s, 1);
-  }
-  sqlite3_bind_double(s, 2, d.at);
-  sqlite3_bind_text(s, 3, d.text.data(), static_cast<int>(d.text.size()), SQLITE_TRANSIENT);
-  if (d.app) {
-    sqlite3_bind_text(s, 4, d.app->data(), static_cast<int>(d.app->size()), SQLITE_TRANSIENT);
-  } else {
-    sqlite3_bind_null(s, 4);
-  }
-  const int rc = sqlite3_step(s);
-  sqlite3_finalize(s);
-  if (rc != SQLITE_DONE)
-    throw std::runtime_error(std::string("insert: ") + sqlite3_errmsg(db_));
-  return sqlite3_last_insert_rowid(db_);
+  auto ids = wenu::testing::insert_dictations(db_.get(), {d});
+  if (!ids)
+    throw std::runtime_error(ids.error());
+  return ids->front();
 }
 
 void EngineDb::insert_all(const std::vector<Dictation>& all) {
-  exec("BEGIN");
-  for (const Dictation& d : all)
-    insert(d);
-  exec("COMMIT");
+  if (auto ids = wenu::testing::insert_dictations(db_.get(), all); !ids)
+    throw std::runtime_error(ids.error());
 }
 
 std::int64_t EngineDb::count(const std::string& sql) {
   sqlite3_stmt* s = nullptr;
-  if (sqlite3_prepare_v2(db_, sql.c_str(), -1, &s, nullptr) != SQLITE_OK) {
-    throw std::runtime_error(std::string("count: ") + sqlite3_errmsg(db_));
+  if (sqlite3_prepare_v2(db_.get(), sql.c_str(), -1, &s, nullptr) != SQLITE_OK) {
+    throw std::runtime_error(std::string("count: ") + sqlite3_errmsg(db_.get()));
   }
   std::int64_t value = sqlite3_step(s) == SQLITE_ROW ? sqlite3_column_int64(s, 0) : -1;
   sqlite3_finalize(s);
@@ -91,8 +64,8 @@ std::int64_t EngineDb::count(const std::string& sql) {
 
 std::string EngineDb::text(const std::string& sql) {
   sqlite3_stmt* s = nullptr;
-  if (sqlite3_prepare_v2(db_, sql.c_str(), -1, &s, nullptr) != SQLITE_OK) {
-    throw std::runtime_error(std::string("text: ") + sqlite3_errmsg(db_));
+  if (sqlite3_prepare_v2(db_.get(), sql.c_str(), -1, &s, nullptr) != SQLITE_OK) {
+    throw std::runtime_error(std::string("text: ") + sqlite3_errmsg(db_.get()));
   }
   std::string value;
   if (sqlite3_step(s) == SQLITE_ROW && sqlite3_column_text(s, 0)) {
@@ -124,20 +97,19 @@ Child::Child(const std::vector<std::string>& argv) {
   in_.reset(to_child[1]);
   if (::pipe2(from_child, O_CLOEXEC) != 0)
     throw std::runtime_error("pipe failed");
-  out_.reset(from_child[0]);
   brinn::UniqueFd child_out(from_child[1]);
-
-  brinn::SpawnSetup setup;
-  setup.dup_to(child_in.get(), 0);
-  setup.dup_to(child_out.get(), 1);
+  out_.reset(from_child[0]);
   std::vector<char*> args;
   for (const std::string& arg : argv)
     args.push_back(const_cast<char*>(arg.c_str()));
   args.push_back(nullptr);
-  const auto pid = setup.spawn(args.data());
+  brinn::SpawnSetup setup;
+  setup.dup_to(child_in.get(), 0);
+  setup.dup_to(child_out.get(), 1);
+  std::optional<pid_t> pid = setup.spawn(args.data());
   if (!pid)
     throw std::runtime_error("spawn failed");
-  process_.emplace(*pid);
+  child_.emplace(*pid);
 }
 
 std::string Child::read_line() {
@@ -153,12 +125,10 @@ void Child::close_input() {
 }
 
 int Child::wait() {
-  if (!process_)
+  brinn::ChildProcess::Wait ended = child_->wait();
+  if (ended.state != brinn::ChildProcess::State::ended || !WIFEXITED(ended.status))
     return -1;
-  const brinn::ChildProcess::Wait done = process_->wait();
-  if (done.state != brinn::ChildProcess::State::ended)
-    return -1;
-  return WIFEXITED(done.status) ? WEXITSTATUS(done.status) : -1;
+  return WEXITSTATUS(ended.status);
 }
 
 }  // namespace wenu_test

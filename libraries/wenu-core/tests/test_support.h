@@ -5,6 +5,7 @@
 #include <brinn/fd.h>
 #include <brinn/process.h>
 #include <sqlite3.h>
+#include <wenu/history_testing.h>
 
 #include <cstdint>
 #include <filesystem>
@@ -29,22 +30,12 @@ class TempDir {
   std::filesystem::path path_;
 };
 
-// One dictation as the engine writes it; `text` and `app` are raw bytes.
-struct Dictation {
-  Dictation(std::string t, std::optional<std::string> a = std::nullopt, double when = 1.7e9,
-            std::optional<std::int64_t> row_id = std::nullopt)
-      : text(std::move(t)), app(std::move(a)), at(when), id(row_id) {}
-  std::string text;
-  std::optional<std::string> app;
-  double at = 1'700'000'000.0;
-  std::optional<std::int64_t> id;  // none: the next id
-};
+using wenu::testing::Dictation;
 
 // The engine's side of the database: its own read-write connection.
 class EngineDb {
  public:
   explicit EngineDb(const std::filesystem::path& path);  // creates the schema
-  ~EngineDb();
   EngineDb(const EngineDb&) = delete;
   EngineDb& operator=(const EngineDb&) = delete;
 
@@ -53,10 +44,10 @@ class EngineDb {
   void exec(const std::string& sql);
   std::int64_t count(const std::string& sql);  // first column of the first row
   std::string text(const std::string& sql);    // the same, as text
-  sqlite3* handle() const { return db_; }
+  sqlite3* handle() const { return db_.get(); }
 
  private:
-  sqlite3* db_ = nullptr;
+  wenu::testing::EngineDb db_;
 };
 
 std::uintmax_t file_size(const std::filesystem::path& path);  // 0 when missing
@@ -66,7 +57,8 @@ unsigned file_mode(const std::filesystem::path& path);        // permission bits
 // with its owner while still running.
 class Child {
  public:
-  explicit Child(const std::vector<std::string>& argv);
+  explicit Child(const std::vector<std::string>& argv);  // throws when it cannot start
+  // The end kills and reaps a child still running.
   Child(const Child&) = delete;
   Child& operator=(const Child&) = delete;
 
@@ -75,9 +67,9 @@ class Child {
   int wait();  // the exit status
 
  private:
+  std::optional<brinn::ChildProcess> child_;  // declared first: reaped after the pipes close
   brinn::UniqueFd in_;
   brinn::UniqueFd out_;
-  std::optional<brinn::ChildProcess> process_;
 };
 
 }  // namespace wenu_test

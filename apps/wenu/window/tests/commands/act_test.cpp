@@ -1,7 +1,7 @@
 // The act command through dispatch_command: every action id, the error texts, what
 // a failed action leaves alone, the history erase and its order, check-updates.
 
-#include "command_env.h"
+#include "tests/support/test_world.h"
 
 #include <gtest/gtest.h>
 
@@ -12,7 +12,6 @@
 
 #include <fcntl.h>
 #include <poll.h>
-#include <spawn.h>
 #include <sys/inotify.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -21,11 +20,9 @@
 #include <unistd.h>
 #include <wenu/history.h>
 
-extern char** environ;
-
 namespace {
 
-using wenu_test::CommandEnv;
+using wenu_test::TestWorld;
 using wenu_window::Settings;
 namespace fs = std::filesystem;
 
@@ -98,7 +95,7 @@ TEST(Act, EveryActionChangesItsFieldSavesAndReloads) {
   };
   for (const ActionCase& c : cases) {
     SCOPED_TRACE(c.action);
-    CommandEnv env;
+    TestWorld env;
     auto& engine = env.start_engine();
     env.save(unusual());
     auto answer = env.act(c.action);
@@ -113,7 +110,7 @@ TEST(Act, EveryActionChangesItsFieldSavesAndReloads) {
 }
 
 TEST(Act, TogglesFlipBothWays) {
-  CommandEnv env;
+  TestWorld env;
   for (const char* action : {"toggle:muted", "toggle:muted"})
     env.act(action);
   EXPECT_FALSE(env.load().muted);
@@ -183,7 +180,7 @@ TEST(Act, UnknownActionsFailAndTouchNothing) {
   };
   for (const FailCase& c : cases) {
     SCOPED_TRACE(c.action);
-    CommandEnv env;
+    TestWorld env;
     auto& engine = env.start_engine();
     env.save(unusual());
     const auto before = env.read_settings();
@@ -203,7 +200,7 @@ TEST(Act, UnknownActionsFailAndTouchNothing) {
 TEST(Act, AnActionThatChangesNothingStillRewritesAndReloads) {
   for (const char* action : {"mode:tap", "pill:bottom"}) {
     SCOPED_TRACE(action);
-    CommandEnv env;
+    TestWorld env;
     auto& engine = env.start_engine();
     Settings s = Settings::defaults();
     s.shortcut_mode = "tap";
@@ -220,7 +217,7 @@ TEST(Act, AnActionThatChangesNothingStillRewritesAndReloads) {
 }
 
 TEST(Act, CheckUpdatesAsksTheEngineAndNeverReadsTheSettings) {
-  CommandEnv env;
+  TestWorld env;
   env.write_settings("{\"muted\": true}");
   {
     DirWatch watch(env.dirs().config);
@@ -238,7 +235,7 @@ TEST(Act, CheckUpdatesAsksTheEngineAndNeverReadsTheSettings) {
 }
 
 TEST(Act, AFailedSaveIsAnsweredWithItsTextAndSendsNoReload) {
-  CommandEnv env;
+  TestWorld env;
   auto& engine = env.start_engine();
   env.make_history({"one", "two"});
   // The configuration directory cannot be made: a file stands in its place.
@@ -266,7 +263,7 @@ struct ReloadSnapshot {
 // moment the request arrives, then answers {"ok":true}.
 class SnapshotEngine {
  public:
-  explicit SnapshotEngine(const CommandEnv& env) : env_(env) {
+  explicit SnapshotEngine(const TestWorld& env) : env_(env) {
     fd_ = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
     sockaddr_un addr{};
     addr.sun_family = AF_UNIX;
@@ -307,14 +304,14 @@ class SnapshotEngine {
     (void)!::write(conn, reply, sizeof reply - 1);
     ::close(conn);
   }
-  const CommandEnv& env_;
+  const TestWorld& env_;
   int fd_ = -1;
   std::thread thread_;
   std::vector<ReloadSnapshot> seen_;
 };
 
 TEST(Act, TurningHistoryOffSavesThenErasesThenReloads) {
-  CommandEnv env;
+  TestWorld env;
   env.make_history({"first", "second", "third"});
   SnapshotEngine engine(env);
   auto answer = env.act("toggle:keeps_history");
@@ -334,59 +331,22 @@ TEST(Act, TurningHistoryOffSavesThenErasesThenReloads) {
 // database's write lock until it is let go.
 class WriteLockHolder {
  public:
-  explicit WriteLockHolder(const std::string& database) {
-    int to_child[2];
-    int from_child[2];
-    if (::pipe2(to_child, O_CLOEXEC) != 0 || ::pipe2(from_child, O_CLOEXEC) != 0)
-      std::abort();
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, to_child[0], 0);
-    posix_spawn_file_actions_adddup2(&actions, from_child[1], 1);
-    std::string program = HOLD_WRITE_LOCK;
-    std::string path = database;
-    char* argv[] = {program.data(), path.data(), nullptr};
-    if (::posix_spawn(&pid_, argv[0], &actions, nullptr, argv, environ) != 0)
-      pid_ = -1;
-    posix_spawn_file_actions_destroy(&actions);
-    ::close(to_child[0]);
-    ::close(from_child[1]);
-    in_ = to_child[1];
-    out_ = from_child[0];
-  }
-  ~WriteLockHolder() {
-    release();
-    ::close(out_);
-  }
+  explicit WriteLockHolder(const std::string& database) : child_({HOLD_WRITE_LOCK, database}) {}
+  ~WriteLockHolder() { release(); }
   // The child's first line: "held" once the lock is taken.
-  std::string first_line() {
-    std::string line;
-    char c = 0;
-    while (::read(out_, &c, 1) == 1 && c != '\n')
-      line += c;
-    return line;
-  }
+  std::string first_line() { return child_.read_line(); }
   // Ends the child's input; it rolls back and exits. True when it exited with 0.
   bool release() {
-    if (in_ >= 0)
-      ::close(in_);
-    in_ = -1;
-    if (pid_ <= 0)
-      return false;
-    int status = 0;
-    ::waitpid(pid_, &status, 0);
-    pid_ = -1;
-    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    child_.close_input();
+    return child_.wait() == 0;
   }
 
  private:
-  pid_t pid_ = -1;
-  int in_ = -1;
-  int out_ = -1;
+  wenu_test::PipedChild child_;
 };
 
 TEST(Act, AFailedEraseIsAnsweredAfterTheSaveAndTheReload) {
-  CommandEnv env;
+  TestWorld env;
   env.make_history({"first note", "second note", "third note"});
   WriteLockHolder writer(env.history_path());
   ASSERT_EQ(writer.first_line(), "held");
@@ -418,7 +378,7 @@ TEST(Act, AFailedEraseIsAnsweredAfterTheSaveAndTheReload) {
 }
 
 TEST(Act, TurningHistoryOnErasesNothing) {
-  CommandEnv env;
+  TestWorld env;
   Settings s = Settings::defaults();
   s.keeps_history = false;
   env.save(s);
@@ -429,7 +389,7 @@ TEST(Act, TurningHistoryOnErasesNothing) {
 }
 
 TEST(Act, TurningHistoryOffWithoutADatabaseCreatesNone) {
-  CommandEnv env;
+  TestWorld env;
   auto& engine = env.start_engine();
   EXPECT_EQ(env.act("toggle:keeps_history").payload, "null");
   EXPECT_FALSE(env.load().keeps_history);
@@ -439,7 +399,7 @@ TEST(Act, TurningHistoryOffWithoutADatabaseCreatesNone) {
 }
 
 TEST(Act, AnEngineThatIsDownDoesNotFailTheAction) {
-  CommandEnv env;
+  TestWorld env;
   EXPECT_EQ(env.act("toggle:muted").payload, "null");
   EXPECT_TRUE(env.load().muted);
 }

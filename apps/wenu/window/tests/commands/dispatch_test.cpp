@@ -2,7 +2,7 @@
 // finish_welcome, the web links, and wenu-invoke as a child process.
 
 #include "page/dispatch.h"
-#include "command_env.h"
+#include "tests/support/test_world.h"
 
 #include <gtest/gtest.h>
 
@@ -13,12 +13,12 @@
 namespace {
 
 using wenu_test::Answer;
-using wenu_test::CommandEnv;
 using wenu_test::RecordingWindow;
+using wenu_test::TestWorld;
 namespace fs = std::filesystem;
 
 TEST(Dispatch, NamesAreComparedWhole) {
-  CommandEnv env;
+  TestWorld env;
   for (const char* name : {"Act", "act ", " act", "Settings", "settings ", "READY", "welcome\n",
                            "history_", "copy-history", "finish", "", "open_url"}) {
     SCOPED_TRACE(name);
@@ -71,7 +71,7 @@ TEST(Dispatch, AFailedFetchIsAnsweredWithTheShellsText) {
   };
   for (const FetchCase& c : cases) {
     SCOPED_TRACE(c.command + " " + c.args);
-    CommandEnv env;
+    TestWorld env;
     auto& engine = env.start_engine();
     wenu_window::AppState app = env.state();
     wenu_shell::StateManager states;
@@ -106,7 +106,7 @@ TEST(Dispatch, AFailedFetchIsAnsweredWithTheShellsText) {
 }
 
 TEST(Dispatch, ReadyNeedsOnlyTheCallingWindow) {
-  CommandEnv env;
+  TestWorld env;
   std::vector<std::string> events;
   Answer answer =
       env.call("ready", "{}", nullptr, std::make_shared<RecordingWindow>(&events), &events);
@@ -120,7 +120,7 @@ TEST(Dispatch, ReadyNeedsOnlyTheCallingWindow) {
 TEST(FinishWelcome, SavesReloadsAndClosesAfterTheAnswer) {
   for (bool welcomed : {false, true}) {
     SCOPED_TRACE(welcomed);
-    CommandEnv env;
+    TestWorld env;
     auto& engine = env.start_engine();
     wenu_window::Settings s = wenu_window::Settings::defaults();
     s.muted = true;
@@ -140,7 +140,7 @@ TEST(FinishWelcome, SavesReloadsAndClosesAfterTheAnswer) {
 }
 
 TEST(FinishWelcome, ClosesEvenWhenTheEngineIsDown) {
-  CommandEnv env;
+  TestWorld env;
   wenu_window::AppState state = env.state();
   std::vector<std::string> events;
   Answer answer =
@@ -151,7 +151,7 @@ TEST(FinishWelcome, ClosesEvenWhenTheEngineIsDown) {
 }
 
 TEST(FinishWelcome, AFailedSaveKeepsTheWindowOpen) {
-  CommandEnv env;
+  TestWorld env;
   auto& engine = env.start_engine();
   fs::create_directories(fs::path(env.dirs().config).parent_path());
   wenu_test::write_script(env.dirs().config, "");  // a file where the directory belongs
@@ -175,7 +175,7 @@ TEST(WebLinks, OpenWithXdgOpenAndLeaveNoChildBehind) {
   for (const LinkCase& c :
        {LinkCase{"about", WENU_ABOUT_URL}, LinkCase{"author", WENU_AUTHOR_URL}}) {
     SCOPED_TRACE(c.action);
-    CommandEnv env;
+    TestWorld env;
     auto& engine = env.start_engine();
     env.fake_xdg_open();
     Answer answer = env.act(c.action);
@@ -198,7 +198,7 @@ TEST(WebLinks, OpenWithXdgOpenAndLeaveNoChildBehind) {
 TEST(WebLinks, AnswerNullWithoutXdgOpen) {
   for (const char* action : {"about", "author"}) {
     SCOPED_TRACE(action);
-    CommandEnv env;
+    TestWorld env;
     env.only_private_path();
     Answer answer = env.act(action);
     EXPECT_TRUE(answer.ok);
@@ -224,7 +224,7 @@ TEST(WenuInvoke, PrintsTheValueOrTheErrorAndNamesWindowRequests) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.args[0]);
-    CommandEnv env;
+    TestWorld env;
     auto run = env.invoke(c.args);
     EXPECT_EQ(run.exit_code, c.exit_code);
     EXPECT_EQ(run.out, c.out);
@@ -233,7 +233,7 @@ TEST(WenuInvoke, PrintsTheValueOrTheErrorAndNamesWindowRequests) {
 }
 
 TEST(WenuInvoke, ReadsTheDirectoriesFromTheEnvironment) {
-  CommandEnv env;
+  TestWorld env;
   auto& engine = env.start_engine();
   auto run = env.invoke({"finish_welcome"});
   EXPECT_EQ(run.exit_code, 0);

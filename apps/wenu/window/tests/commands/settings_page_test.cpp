@@ -1,7 +1,7 @@
 // The settings command: the menu's lines for real settings files, engine replies and
 // microphone lists, its labels, and its exact JSON form.
 
-#include "command_env.h"
+#include "tests/support/test_world.h"
 
 #include <gtest/gtest.h>
 #include <wenu_version.h>
@@ -14,13 +14,13 @@
 namespace {
 
 using json = nlohmann::ordered_json;
-using wenu_test::CommandEnv;
 using wenu_test::EngineReply;
+using wenu_test::TestWorld;
 using wenu_window::Settings;
 
 const std::string kDot = "\xC2\xB7";
 
-json settings_of(const CommandEnv& env, const wenu_window::AppState* state = nullptr) {
+json settings_of(const TestWorld& env, const wenu_window::AppState* state = nullptr) {
   wenu_window::AppState english = env.state();
   auto answer = env.call("settings", "{}", state ? state : &english);
   EXPECT_TRUE(answer.handled);
@@ -86,7 +86,7 @@ std::set<std::string> defaults_but(std::set<std::string> out, std::set<std::stri
 }
 
 TEST(SettingsPage, DefaultsWithoutEngineOrMicrophones) {
-  CommandEnv env;
+  TestWorld env;
   env.fake_pactl(std::nullopt);  // pactl fails: no microphones
   json page = settings_of(env);
   const json& lines = page["lines"];
@@ -187,7 +187,7 @@ TEST(SettingsPage, DefaultsWithoutEngineOrMicrophones) {
 }
 
 TEST(SettingsPage, WritesCompactJsonWithItsKeysInOrder) {
-  CommandEnv env;
+  TestWorld env;
   env.fake_pactl(std::nullopt);
   wenu_window::AppState state = env.state();
   auto answer = env.call("settings", "{}", &state);
@@ -211,7 +211,7 @@ TEST(SettingsPage, WritesCompactJsonWithItsKeysInOrder) {
 }
 
 TEST(SettingsPage, ReadsButNeverWritesAndAsksOnlyForTheStatus) {
-  CommandEnv env;
+  TestWorld env;
   auto& engine = env.start_engine();
   settings_of(env);
   EXPECT_FALSE(std::filesystem::exists(env.settings_path()));
@@ -241,7 +241,7 @@ TEST(SettingsPage, StatusRowAndUpdateDetailFollowTheReply) {
   };
   for (const StatusCase& c : cases) {
     SCOPED_TRACE(c.reply);
-    CommandEnv env;
+    TestWorld env;
     env.fake_pactl(std::nullopt);
     env.start_engine().set_reply_for("status", EngineReply::line(c.reply));
     json page = settings_of(env);
@@ -315,7 +315,7 @@ TEST(SettingsPage, CheckedRowsFollowTheStoredSettings) {
   };
   for (const StoredCase& c : cases) {
     SCOPED_TRACE(c.name);
-    CommandEnv env;
+    TestWorld env;
     env.fake_pactl(sources);
     Settings s = Settings::defaults();
     c.change(s);
@@ -328,7 +328,7 @@ TEST(SettingsPage, CheckedRowsFollowTheStoredSettings) {
 }
 
 TEST(SettingsPage, OneRowPerMicrophoneDefaultFirst) {
-  CommandEnv env;
+  TestWorld env;
   env.fake_pactl(
       "1\talsa_input.pci-0000_00_1f.3.analog-stereo\tPipeWire\ts32le 2ch 48000Hz\tSUSPENDED\n"
       "2\talsa_output.pci-0000_00_1f.3.analog-stereo.monitor\tPipeWire\ts32le\tIDLE\n"
@@ -351,7 +351,7 @@ TEST(SettingsPage, OneRowPerMicrophoneDefaultFirst) {
 }
 
 TEST(SettingsPage, TranslatedTitlesAndLabels) {
-  CommandEnv env;
+  TestWorld env;
   env.fake_pactl(std::nullopt);
   brinn::Words texts;
   texts.lang = "xx";
@@ -382,7 +382,7 @@ TEST(SettingsPage, TranslatedTitlesAndLabels) {
 }
 
 TEST(SettingsPage, OtherEllipsesAndAnAllEllipsisTabStay) {
-  CommandEnv env;
+  TestWorld env;
   env.fake_pactl(std::nullopt);
   brinn::Words texts;
   texts.table = {{"Settings", "A\xE2\x8B\xAF"}, {"History", "\xE2\x80\xA6\xE2\x80\xA6"}};
@@ -395,7 +395,7 @@ TEST(SettingsPage, OtherEllipsesAndAnAllEllipsisTabStay) {
 TEST(SettingsPage, ShippedTablesKeepTheTabNamesInEnglish) {
   for (const char* tag : {"de", "en", "es", "fr", "it", "ja", "ko", "pt", "zh-Hans", "zh-Hant"}) {
     SCOPED_TRACE(tag);
-    CommandEnv env;
+    TestWorld env;
     env.fake_pactl(std::nullopt);
     wenu_window::AppState state = env.state(tag);
     json page = settings_of(env, &state);

@@ -1,7 +1,7 @@
 // The welcome command: voice model, microphone and shortcut states from real engine
 // replies, settings files and pactl output; the preset choices; its texts.
 
-#include "command_env.h"
+#include "tests/support/test_world.h"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
@@ -11,8 +11,8 @@
 namespace {
 
 using json = nlohmann::ordered_json;
-using wenu_test::CommandEnv;
 using wenu_test::EngineReply;
+using wenu_test::TestWorld;
 using wenu_window::Settings;
 
 const std::string kDot = "\xC2\xB7";
@@ -20,7 +20,7 @@ const std::string kDownloading = "Downloading voice model\xE2\x80\xA6";
 const std::string kNoShortcut =
     "Enable Global Shortcuts in system settings, or join the input group";
 
-json welcome_of(const CommandEnv& env) {
+json welcome_of(const TestWorld& env) {
   auto answer = env.call("welcome");
   EXPECT_TRUE(answer.handled);
   EXPECT_TRUE(answer.ok) << answer.payload;
@@ -28,7 +28,7 @@ json welcome_of(const CommandEnv& env) {
 }
 
 TEST(WelcomePage, KeysInOrderAndFixedTexts) {
-  CommandEnv env;
+  TestWorld env;
   env.fake_pactl(std::nullopt);
   auto answer = env.call("welcome");
   json page = json::parse(answer.payload);
@@ -111,7 +111,7 @@ TEST(WelcomePage, ModelAndShortcutStatesFollowTheReply) {
   };
   for (const ReplyCase& c : cases) {
     SCOPED_TRACE(c.reply);
-    CommandEnv env;
+    TestWorld env;
     env.fake_pactl(std::nullopt);
     env.start_engine().set_reply_for("status", EngineReply::line(c.reply));
     json page = welcome_of(env);
@@ -147,7 +147,7 @@ TEST(WelcomePage, MicrophoneCheck) {
   };
   for (const MicCase& c : cases) {
     SCOPED_TRACE(c.sources.value_or("(pactl fails)") + " / " + c.mic.value_or("(none)"));
-    CommandEnv env;
+    TestWorld env;
     env.fake_pactl(c.sources, c.default_source);
     Settings s = Settings::defaults();
     s.mic = c.mic;
@@ -178,7 +178,7 @@ TEST(WelcomePage, ShortcutLabelAndChoices) {
   };
   for (const ShortcutCase& c : cases) {
     SCOPED_TRACE(c.label);
-    CommandEnv env;
+    TestWorld env;
     env.fake_pactl(std::nullopt);
     env.start_engine().set_reply_for(
         "status", EngineReply::line("{\"ok\":true,\"hotkey_backend\":\"linux-x11\"}"));
@@ -197,7 +197,7 @@ TEST(WelcomePage, ShortcutLabelAndChoices) {
 }
 
 TEST(WelcomePage, GermanThroughWenuInvoke) {
-  CommandEnv env;
+  TestWorld env;
   env.fake_pactl(std::nullopt);
   Settings s = Settings::defaults();
   s.shortcut = {"modifier", 62, 0};

@@ -1,7 +1,7 @@
 // The copy_history command on real databases, with stand-in clipboard programs
 // first and alone on PATH: which text reaches the clipboard, and the answer of
 // every failure.
-#include "history_world.h"
+#include "tests/support/test_world.h"
 
 #include <wenu/history.h>
 
@@ -15,18 +15,19 @@
 
 namespace {
 
-using history_test::Answer;
-using history_test::Dictation;
-using history_test::HistoryWorld;
-using history_test::now_seconds;
-using history_test::read_file;
-using history_test::ScopedEnv;
+using wenu_test::Answer;
+using wenu_test::Dictation;
+using wenu_test::EnvScope;
+using wenu_test::now_seconds;
+using wenu_test::read_file;
+using wenu_test::TestWorld;
 
 // A world whose PATH holds only stand-in programs: no toolkit display is open in
 // this process, so copies go to the stand-in xclip.
 class CopyHistory : public ::testing::Test {
  protected:
   void SetUp() override {
+    world_.only_private_path();
     clipboard_in_ = world_.root() + "/xclip.in";
     clipboard_args_ = world_.root() + "/xclip.args";
     stand_in("xclip", 0);
@@ -35,16 +36,15 @@ class CopyHistory : public ::testing::Test {
   // A stand-in that records its arguments and standard input, then exits with `status`.
   void stand_in(const std::string& name, int status) {
     const std::string log = world_.root() + "/" + name;
-    history_test::write_script(world_.bin() + "/" + name,
-                               "printf '%s|' \"$@\" > '" + log + ".args'\n/bin/cat > '" + log +
-                                   ".in'\nexit " + std::to_string(status) + "\n");
+    wenu_test::write_script(world_.bin() + "/" + name,
+                            "printf '%s|' \"$@\" > '" + log + ".args'\n/bin/cat > '" + log +
+                                ".in'\nexit " + std::to_string(status) + "\n");
   }
 
   std::string id_args(std::int64_t id) const { return "{\"id\":" + std::to_string(id) + "}"; }
 
-  HistoryWorld world_;
-  ScopedEnv path_{"PATH", world_.bin()};
-  ScopedEnv wayland_{"WAYLAND_DISPLAY", std::nullopt};
+  TestWorld world_;
+  EnvScope wayland_{"WAYLAND_DISPLAY", std::nullopt};
   std::string clipboard_in_;
   std::string clipboard_args_;
 };
@@ -52,15 +52,16 @@ class CopyHistory : public ::testing::Test {
 TEST_F(CopyHistory, TheEntryTextGoesToTheClipboard) {
   std::vector<Dictation> rows;
   const double at = now_seconds() - 3600;
-  rows.push_back({at, "the oldest, past the newest 100"});
+  rows.push_back({"the oldest, past the newest 100", "Editor", at});
   for (int i = 0; i < 120; ++i)
-    rows.push_back({at, "filler " + std::to_string(i)});
-  rows.push_back({at, "h\xC3\xA9llo \xE2\x80\x94 \xE4\xB8\x96\xE7\x95\x8C \xF0\x9F\x98\x80"});
-  rows.push_back({at, "two\nlines\n", std::nullopt});
-  rows.push_back({at, "  padded \t"});
-  rows.push_back({at, ""});
-  rows.push_back({at, std::string(200000, 'w')});  // more than one pipe's buffer
-  rows.push_back({at, std::string("cut\0here", 8)});
+    rows.push_back({"filler " + std::to_string(i), "Editor", at});
+  rows.push_back(
+      {"h\xC3\xA9llo \xE2\x80\x94 \xE4\xB8\x96\xE7\x95\x8C \xF0\x9F\x98\x80", "Editor", at});
+  rows.push_back({"two\nlines\n", std::nullopt, at});
+  rows.push_back({"  padded \t", "Editor", at});
+  rows.push_back({"", "Editor", at});
+  rows.push_back({std::string(200000, 'w'), "Editor", at});  // more than one pipe's buffer
+  rows.push_back({std::string("cut\0here", 8), "Editor", at});
   const std::vector<std::int64_t> ids = world_.add(rows);
 
   const std::vector<std::pair<std::int64_t, std::string>> cases = {
@@ -86,28 +87,30 @@ TEST_F(CopyHistory, TheEntryTextGoesToTheClipboard) {
 
 struct FailureCase {
   const char* what;
-  std::function<void(HistoryWorld&)> make;
+  std::function<void(TestWorld&)> make;
   std::string args;
   std::string error;
 };
 
 TEST_F(CopyHistory, FailuresAnswerTheirTextAndCopyNothing) {
-  auto three = [](HistoryWorld& w) {
-    w.add({{now_seconds(), "one"}, {now_seconds(), "two"}, {now_seconds(), "three"}});
+  auto three = [](TestWorld& w) {
+    w.add({{"one", "Editor", now_seconds()},
+           {"two", "Editor", now_seconds()},
+           {"three", "Editor", now_seconds()}});
   };
   const std::string invalid = "invalid args `id` for command `copy_history`: invalid type: ";
   const std::vector<FailureCase> cases = {
-      {"no database file", [](HistoryWorld&) {}, R"({"id":1})", "no history"},
+      {"no database file", [](TestWorld&) {}, R"({"id":1})", "no history"},
       {"an erased entry",
-       [&](HistoryWorld& w) {
+       [&](TestWorld& w) {
          three(w);
          w.remove(2);
        },
        R"({"id":2})", "entry not found"},
       {"the history erased",
-       [&](HistoryWorld& w) {
+       [&](TestWorld& w) {
          three(w);
-         wenu::History history(w.db_path());
+         wenu::History history(w.history_path());
          ASSERT_TRUE(history.erase_all().ok());
        },
        R"({"id":1})", "entry not found"},
@@ -115,12 +118,12 @@ TEST_F(CopyHistory, FailuresAnswerTheirTextAndCopyNothing) {
       {"id 0", three, R"({"id":0})", "entry not found"},
       {"the smallest id", three, R"({"id":-9223372036854775808})", "entry not found"},
       {"the largest id", three, R"({"id":9223372036854775807})", "entry not found"},
-      {"an empty database", [](HistoryWorld& w) { w.create_database(); }, R"({"id":1})",
+      {"an empty database", [](TestWorld& w) { w.create_database(); }, R"({"id":1})",
        "entry not found"},
       {"a file that is not a database",
-       [](HistoryWorld& w) {
+       [](TestWorld& w) {
          std::filesystem::create_directories(w.state().dirs.data);
-         std::ofstream(w.db_path(), std::ios::binary) << std::string(4096, '\x5a');
+         std::ofstream(w.history_path(), std::ios::binary) << std::string(4096, '\x5a');
        },
        R"({"id":1})", "file is not a database"},
       {"an id of 1.5", three, R"({"id":1.5})", invalid + "floating point `1.5`, expected i64"},
@@ -130,23 +133,23 @@ TEST_F(CopyHistory, FailuresAnswerTheirTextAndCopyNothing) {
   };
   for (const FailureCase& c : cases) {
     SCOPED_TRACE(c.what);
-    HistoryWorld world;
+    TestWorld world;
     c.make(world);
     std::filesystem::remove(clipboard_in_);
     Answer answer = world.call("copy_history", c.args);
     EXPECT_TRUE(answer.handled && answer.answered);
     EXPECT_FALSE(answer.ok);
     EXPECT_EQ(answer.payload, c.error);
-    EXPECT_FALSE(history_test::exists(clipboard_in_)) << "the clipboard program ran";
+    EXPECT_FALSE(wenu_test::exists(clipboard_in_)) << "the clipboard program ran";
   }
   // Nothing was created for the missing database either.
-  HistoryWorld empty;
+  TestWorld empty;
   empty.call("copy_history", R"({"id":1})");
   EXPECT_FALSE(std::filesystem::exists(empty.root() + "/xdg-data"));
 }
 
 TEST_F(CopyHistory, AClipboardThatTakesNothingAnswersItsError) {
-  world_.add({{now_seconds(), "nobody takes this"}});
+  world_.add({{"nobody takes this", "Editor", now_seconds()}});
   struct Case {
     const char* what;
     int xclip;                // exit status of the stand-in xclip, -1 for none

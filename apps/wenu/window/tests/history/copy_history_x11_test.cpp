@@ -2,7 +2,7 @@
 // copy_history can still be pasted by another process after the copying process
 // has exited, whether it went through the toolkit's clipboard, as in the window,
 // or straight to xclip.
-#include "history_world.h"
+#include "tests/support/test_world.h"
 
 #include <brinn/input.h>
 #include <gtk/gtk.h>
@@ -17,10 +17,10 @@
 
 namespace {
 
-using history_test::ChildRun;
-using history_test::Dictation;
-using history_test::HistoryWorld;
-using history_test::now_seconds;
+using wenu_test::ChildRun;
+using wenu_test::Dictation;
+using wenu_test::now_seconds;
+using wenu_test::TestWorld;
 
 std::string find_program(const std::string& name) {
   const char* path = std::getenv("PATH");
@@ -57,8 +57,8 @@ class CopyHistoryX11 : public ::testing::Test {
   }
 
   // What another process pastes now.
-  std::string paste(const HistoryWorld& world) const {
-    ChildRun run = world.run({xclip_, "-o", "-selection", "clipboard"}, world.child_env());
+  std::string paste(const TestWorld& world) const {
+    ChildRun run = world.run({xclip_, "-o", "-selection", "clipboard"});
     EXPECT_EQ(run.exit_code, 0) << run.err;
     return run.out;
   }
@@ -67,17 +67,17 @@ class CopyHistoryX11 : public ::testing::Test {
 };
 
 TEST_F(CopyHistoryX11, TheCopiedTextStaysAfterTheCopyingProcessHasEnded) {
-  HistoryWorld world;
+  TestWorld world;
   const double at = now_seconds() - 120;
   const std::vector<std::int64_t> ids = world.add({
-      {at, "copied by the toolkit \xE2\x9C\x93"},
-      {at, "copied through xclip \xE4\xB8\x96"},
-      {at, "two\nlines\n", std::nullopt},
+      {"copied by the toolkit \xE2\x9C\x93", "Editor", at},
+      {"copied through xclip \xE4\xB8\x96", "Editor", at},
+      {"two\nlines\n", std::nullopt, at},
   });
   // The real xclip alone on PATH, as on a desktop without wl-copy; X11 all the same.
   const std::string path = xclip_.substr(0, xclip_.rfind('/'));
-  const std::vector<std::string> env =
-      world.child_env({"PATH=" + path, "WAYLAND_DISPLAY=", "GDK_BACKEND=x11", "NO_AT_BRIDGE=1"});
+  const std::vector<std::string> env = {"PATH=" + path, "WAYLAND_DISPLAY=", "GDK_BACKEND=x11",
+                                        "NO_AT_BRIDGE=1"};
   struct Case {
     const char* what;
     std::vector<std::string> argv;
@@ -103,11 +103,11 @@ TEST_F(CopyHistoryX11, TheCopiedTextStaysAfterTheCopyingProcessHasEnded) {
 }
 
 TEST_F(CopyHistoryX11, AFailedCopyLeavesTheClipboardAlone) {
-  HistoryWorld world;
-  const std::int64_t id = world.add(Dictation{now_seconds(), "the one kept"});
+  TestWorld world;
+  const std::int64_t id = world.add(Dictation{"the one kept", "Editor", now_seconds()});
   const std::string path = xclip_.substr(0, xclip_.rfind('/'));
-  const std::vector<std::string> env =
-      world.child_env({"PATH=" + path, "WAYLAND_DISPLAY=", "GDK_BACKEND=x11", "NO_AT_BRIDGE=1"});
+  const std::vector<std::string> env = {"PATH=" + path, "WAYLAND_DISPLAY=", "GDK_BACKEND=x11",
+                                        "NO_AT_BRIDGE=1"};
   ChildRun copy = world.run({COPY_HELPER, "{\"id\":" + std::to_string(id) + "}"}, env);
   ASSERT_EQ(copy.exit_code, 0) << copy.err;
   ChildRun missing = world.run({COPY_HELPER, "{\"id\":" + std::to_string(id + 1) + "}"}, env);

@@ -1,7 +1,7 @@
 // The history command on real databases filled as the engine fills them: the
 // newest entries, search with a trimmed query, the cap of 100, the items it
 // answers, and an empty list for every database it cannot read.
-#include "history_world.h"
+#include "tests/support/test_world.h"
 
 #include <wenu/history.h>
 
@@ -15,10 +15,10 @@
 
 namespace {
 
-using history_test::Answer;
-using history_test::Dictation;
-using history_test::HistoryWorld;
-using history_test::now_seconds;
+using wenu_test::Answer;
+using wenu_test::Dictation;
+using wenu_test::now_seconds;
+using wenu_test::TestWorld;
 
 std::string query_args(const std::string& query) {
   return nlohmann::json{{"query", query}}.dump();
@@ -45,7 +45,7 @@ std::vector<std::int64_t> descending(std::int64_t from, std::int64_t to) {
 }
 
 TEST(HistoryList, WithoutADatabaseFileTheListIsEmptyAndNothingIsCreated) {
-  HistoryWorld world;
+  TestWorld world;
   for (const char* query : {"", " \t", "word", "\xE6\x97\xA5\xE6\x9C\xAC", "\"a\" OR b"}) {
     SCOPED_TRACE(query);
     Answer answer = world.call("history", query_args(query));
@@ -56,11 +56,11 @@ TEST(HistoryList, WithoutADatabaseFileTheListIsEmptyAndNothingIsCreated) {
 }
 
 TEST(HistoryList, AQueryOfWhiteSpaceOnlyListsTheNewest100) {
-  HistoryWorld world;
+  TestWorld world;
   std::vector<Dictation> rows;
   const double base = now_seconds() - 100000;
   for (int i = 1; i <= 150; ++i)
-    rows.push_back({base + i, "entry " + std::to_string(i)});
+    rows.push_back({"entry " + std::to_string(i), "Editor", base + i});
   world.add(rows);
   const std::vector<std::string> queries = {
       "",
@@ -79,14 +79,14 @@ TEST(HistoryList, AQueryOfWhiteSpaceOnlyListsTheNewest100) {
 }
 
 TEST(HistoryList, WhiteSpaceAroundTheQueryIsTrimmedAndInsideItStays) {
-  HistoryWorld world;
+  TestWorld world;
   const double at = now_seconds() - 600;
   world.add({
-      {at, "alpha beta"},                                        // 1
-      {at, "alpha"},                                             // 2
-      {at, "gamma beta"},                                        // 3
-      {at, "\xE6\x97\xA5\xE6\x9C\xAC\xE8\xAA\x9E\xE3\x81\xAE"},  // 4: 日本語の
-      {at, "delta", std::string("beta app")},                    // 5
+      {"alpha beta", "Editor", at},                                        // 1
+      {"alpha", "Editor", at},                                             // 2
+      {"gamma beta", "Editor", at},                                        // 3
+      {"\xE6\x97\xA5\xE6\x9C\xAC\xE8\xAA\x9E\xE3\x81\xAE", "Editor", at},  // 4: 日本語の
+      {"delta", std::string("beta app"), at},                              // 5
   });
   struct Case {
     std::string query;
@@ -112,11 +112,11 @@ TEST(HistoryList, WhiteSpaceAroundTheQueryIsTrimmedAndInsideItStays) {
 }
 
 TEST(HistoryList, ManyMatchesGiveTheNewest100OfTheSearch) {
-  HistoryWorld world;
+  TestWorld world;
   std::vector<Dictation> rows;
   const double base = now_seconds() - 100000;
   for (int i = 1; i <= 300; ++i)  // odd ids match
-    rows.push_back({base + i, (i % 2 ? "match " : "other ") + std::to_string(i)});
+    rows.push_back({(i % 2 ? "match " : "other ") + std::to_string(i), "Editor", base + i});
   world.add(rows);
   std::vector<std::int64_t> newest;
   for (std::int64_t id = 299; newest.size() < 100; id -= 2)
@@ -128,14 +128,14 @@ TEST(HistoryList, ManyMatchesGiveTheNewest100OfTheSearch) {
 }
 
 TEST(HistoryList, ItemsCarryTheEntryAndItsAgeAsCompactJson) {
-  HistoryWorld world;
+  TestWorld world;
   const double now = now_seconds();
   world.add({
-      {now - (3 * 86400 + 3600), "three days", std::string("Editor")},
-      {now - (2 * 3600 + 1800), "two hours", std::nullopt},
-      {now - (10 * 60 + 30), "say \"hi\"\nthen\tgo \xC3\xA9\xE4\xB8\x96 \\ /", std::string("")},
-      {now + 3600, "later on", std::string("Term")},  // clock set back since
-      {now - 5, "just now", std::string("\xE3\x83\xA1\xE3\x83\xA2")},
+      {"three days", std::string("Editor"), now - (3 * 86400 + 3600)},
+      {"two hours", std::nullopt, now - (2 * 3600 + 1800)},
+      {"say \"hi\"\nthen\tgo \xC3\xA9\xE4\xB8\x96 \\ /", std::string(""), now - (10 * 60 + 30)},
+      {"later on", std::string("Term"), now + 3600},  // clock set back since
+      {"just now", std::string("\xE3\x83\xA1\xE3\x83\xA2"), now - 5},
   });
   const std::string item1 = R"({"id":1,"text":"three days","app":"Editor","when":"3d"})";
   const std::string item2 = R"({"id":2,"text":"two hours","app":null,"when":"2h"})";
@@ -164,43 +164,43 @@ TEST(HistoryList, ItemsCarryTheEntryAndItsAgeAsCompactJson) {
 TEST(HistoryList, AnErasedOrUnreadableHistoryGivesAnEmptyList) {
   struct Case {
     const char* what;
-    void (*make)(const HistoryWorld&);
+    void (*make)(const TestWorld&);
     bool keeps_bytes;  // the file is left exactly as it was
   };
   const std::vector<Case> cases = {
       {"erased as when history keeping is turned off",
-       [](const HistoryWorld& w) {
-         w.add({{now_seconds(), "alpha one"}, {now_seconds(), "alpha two"}});
-         wenu::History history(w.db_path());
+       [](const TestWorld& w) {
+         w.add({{"alpha one", "Editor", now_seconds()}, {"alpha two", "Editor", now_seconds()}});
+         wenu::History history(w.history_path());
          ASSERT_TRUE(history.erase_all().ok());
        },
        false},
       {"every row deleted",
-       [](const HistoryWorld& w) {
-         w.add({{now_seconds(), "alpha one"}});
+       [](const TestWorld& w) {
+         w.add({{"alpha one", "Editor", now_seconds()}});
          w.remove(1);
        },
        false},
       {"a file that is not a database",
-       [](const HistoryWorld& w) {
+       [](const TestWorld& w) {
          std::filesystem::create_directories(w.state().dirs.data);
-         std::ofstream(w.db_path(), std::ios::binary) << std::string(4096, '\x5a') << "alpha";
+         std::ofstream(w.history_path(), std::ios::binary) << std::string(4096, '\x5a') << "alpha";
        },
        true},
       {"an empty file",
-       [](const HistoryWorld& w) {
+       [](const TestWorld& w) {
          std::filesystem::create_directories(w.state().dirs.data);
-         std::ofstream(w.db_path(), std::ios::binary);
+         std::ofstream(w.history_path(), std::ios::binary);
        },
        false},
       {"a directory in its place",
-       [](const HistoryWorld& w) { std::filesystem::create_directories(w.db_path()); }, true},
+       [](const TestWorld& w) { std::filesystem::create_directories(w.history_path()); }, true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    HistoryWorld world;
+    TestWorld world;
     c.make(world);
-    auto before = history_test::read_file(world.db_path());
+    auto before = wenu_test::read_file(world.history_path());
     for (const char* query : {"", "alpha", "\xE6\x97\xA5"}) {
       SCOPED_TRACE(query);
       Answer answer = world.call("history", query_args(query));
@@ -208,14 +208,14 @@ TEST(HistoryList, AnErasedOrUnreadableHistoryGivesAnEmptyList) {
       EXPECT_EQ(answer.payload, "[]");
     }
     if (c.keeps_bytes) {
-      EXPECT_EQ(history_test::read_file(world.db_path()), before);
+      EXPECT_EQ(wenu_test::read_file(world.history_path()), before);
     }
   }
 }
 
 TEST(HistoryList, TheShellRejectsAQueryThatIsNotAText) {
-  HistoryWorld world;
-  world.add({{now_seconds(), "alpha"}});
+  TestWorld world;
+  world.add({{"alpha", "Editor", now_seconds()}});
   const std::vector<std::pair<std::string, std::string>> cases = {
       {R"({"query":1})",
        "invalid args `query` for command `history`: invalid type: integer `1`, "

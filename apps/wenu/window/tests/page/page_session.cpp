@@ -6,10 +6,9 @@
 #include "page/dispatch.h"
 
 #include <gtk/gtk.h>
-#include <sqlite3.h>
 #include <sys/stat.h>
 #include <webkit2/webkit2.h>
-#include <wenu/history.h>
+#include <wenu/history_testing.h>
 #include <wenu_page_assets.h>
 
 #include <cairo.h>
@@ -446,41 +445,11 @@ std::optional<std::string> Session::clipboard_text() {
 
 brinn::Result<std::vector<std::int64_t>> write_history(const std::string& path,
                                                        const std::vector<Dictation>& rows) {
-  std::filesystem::create_directories(std::filesystem::path(path).parent_path());
-  sqlite3* raw = nullptr;
-  if (sqlite3_open(path.c_str(), &raw) != SQLITE_OK) {
-    sqlite3_close(raw);
-    return brinn::fail("cannot open " + path);
-  }
-  wenu::DbHandle db(raw);
-  std::string schema = std::string(wenu::kPragmaBatch) + std::string(wenu::kSchemaBatch);
-  if (sqlite3_exec(raw, schema.c_str(), nullptr, nullptr, nullptr) != SQLITE_OK) {
-    return brinn::fail(sqlite3_errmsg(raw));
-  }
-  sqlite3_stmt* statement = nullptr;
-  if (sqlite3_prepare_v2(raw, "INSERT INTO dictations(at, text, app) VALUES (?, ?, ?)", -1,
-                         &statement, nullptr) != SQLITE_OK) {
-    return brinn::fail(sqlite3_errmsg(raw));
-  }
-  wenu::Statement insert(statement);
-  std::vector<std::int64_t> ids;
   const double now = static_cast<double>(std::time(nullptr));
-  for (const Dictation& row : rows) {
-    sqlite3_bind_double(statement, 1, now - row.age_seconds);
-    sqlite3_bind_text(statement, 2, row.text.data(), static_cast<int>(row.text.size()),
-                      SQLITE_TRANSIENT);
-    if (row.app) {
-      sqlite3_bind_text(statement, 3, row.app->data(), static_cast<int>(row.app->size()),
-                        SQLITE_TRANSIENT);
-    } else {
-      sqlite3_bind_null(statement, 3);
-    }
-    if (sqlite3_step(statement) != SQLITE_DONE)
-      return brinn::fail(sqlite3_errmsg(raw));
-    sqlite3_reset(statement);
-    ids.push_back(sqlite3_last_insert_rowid(raw));
-  }
-  return ids;
+  std::vector<wenu::testing::Dictation> written;
+  for (const Dictation& row : rows)
+    written.push_back({row.text, row.app, now - row.age_seconds});
+  return wenu::testing::write_history(path, written);
 }
 
 ChildResult run_child(const std::vector<std::string>& argv) {

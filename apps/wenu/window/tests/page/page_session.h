@@ -109,7 +109,7 @@ class Session {
   std::vector<std::string> failing_;
 };
 
-// A history database as the engine writes it: the store's schema, plain INSERTs.
+// A row of the history database, dated by its age.
 struct Dictation {
   std::string text;
   std::optional<std::string> app;

@@ -1,12 +1,15 @@
 // Private temporary directories for tests.
-#include "tests/support/test_engine.h"
+#include "tests/support/temp_dir.h"
 
 #include <cstdlib>
 #include <filesystem>
 #include <stdexcept>
 #include <vector>
 
+#include <sys/stat.h>
+
 namespace wenu_test {
+namespace fs = std::filesystem;
 
 TempDir::TempDir() {
   const char* base = std::getenv("TMPDIR");
@@ -21,15 +24,26 @@ TempDir::TempDir() {
 TempDir::~TempDir() {
   std::error_code ec;
   // Make everything removable again first: tests take permissions away.
-  for (auto it = std::filesystem::recursive_directory_iterator(
-           path_, std::filesystem::directory_options::skip_permission_denied, ec);
-       !ec && it != std::filesystem::recursive_directory_iterator(); it.increment(ec)) {
+  for (auto it = fs::recursive_directory_iterator(
+           path_, fs::directory_options::skip_permission_denied, ec);
+       !ec && it != fs::recursive_directory_iterator(); it.increment(ec)) {
     if (it->is_directory(ec) && !it->is_symlink(ec)) {
-      std::filesystem::permissions(it->path(), std::filesystem::perms::owner_all,
-                                   std::filesystem::perm_options::add, ec);
+      fs::permissions(it->path(), fs::perms::owner_all, fs::perm_options::add, ec);
     }
   }
-  std::filesystem::remove_all(path_, ec);
+  fs::remove_all(path_, ec);
+}
+
+TempHome::TempHome() {
+  for (const char* dir : {"home", "xdg-run"}) {
+    fs::create_directories(dir_ / dir);
+    ::chmod((dir_ / dir).c_str(), 0700);
+  }
+  env_.set("HOME", dir_ / "home");
+  env_.set("XDG_CONFIG_HOME", dir_ / "xdg-config");
+  env_.set("XDG_DATA_HOME", dir_ / "xdg-data");
+  env_.set("XDG_STATE_HOME", dir_ / "xdg-state");
+  env_.set("XDG_RUNTIME_DIR", dir_ / "xdg-run");
 }
 
 }  // namespace wenu_test

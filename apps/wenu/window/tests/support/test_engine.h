@@ -2,6 +2,8 @@
 // the test process. It records every request line and answers by a script.
 #pragma once
 
+#include "tests/support/temp_dir.h"
+
 #include <brinn/result.h>
 
 #include <cstddef>
@@ -80,19 +82,5 @@ class TestEngine {
 
 // The cmd value of a request line such as {"cmd":"status"}, or "" when it holds none.
 std::string request_command(std::string_view line);
-
-// A fresh private directory under $TMPDIR (or /tmp), removed with its contents at the end.
-class TempDir {
- public:
-  TempDir();
-  ~TempDir();
-  TempDir(const TempDir&) = delete;
-  TempDir& operator=(const TempDir&) = delete;
-  const std::string& path() const { return path_; }
-  std::string operator/(std::string_view name) const { return path_ + "/" + std::string(name); }
-
- private:
-  std::string path_;
-};
 
 }  // namespace wenu_test

@@ -12,4 +12,7 @@ void write_script(const std::string& path, const std::string& body);
 // The whole file, or nothing when it cannot be opened.
 std::optional<std::string> read_file(const std::string& path);
 
+// True when `path` names an existing file (links followed).
+bool exists(const std::string& path);
+
 }  // namespace wenu_test

@@ -1,22 +1,29 @@
-// What the command tests share: a private set of XDG directories, stand-in programs
-// first on PATH (pactl, xdg-open), calls through dispatch_command, wenu-invoke as a
-// child process, the settings file and a history database.
+// A test's world, shared by the command and history tests: a private home (HOME and
+// the XDG variables), a private bin directory first on PATH for stand-in programs,
+// the application state over the home's directories, calls through
+// dispatch_command, the settings file, a history database written the way the
+// engine writes it, the test engine on the runtime socket and child processes.
 #pragma once
 
 #include "page/app_state.h"
 #include "settings/settings.h"
 #include "shell/invoke.h"
+#include "tests/support/child_run.h"
+#include "tests/support/temp_dir.h"
 #include "tests/support/test_engine.h"
 #include "tests/support/test_files.h"
 
+#include <wenu/history_testing.h>
+
 #include <cstdint>
-#include <map>
 #include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
 namespace wenu_test {
+
+using wenu::testing::Dictation;
 
 // The answer a call got.
 struct Answer {
@@ -47,24 +54,18 @@ class RecordingWindow : public wenu_shell::WindowRequests {
   std::string label_ = "main";
 };
 
-// What a child process left behind.
-struct ChildRun {
-  int exit_code = -1;  // -1 when it did not exit normally
-  std::string out;
-  std::string err;
-};
-
-// A test's world: HOME and the XDG variables point into a fresh temporary directory,
-// PATH starts with a private bin directory. Everything is put back on destruction.
-class CommandEnv {
+// Also sets LANGUAGE empty and LC_ALL to C.UTF-8. Everything is put back and removed
+// on destruction.
+class TestWorld {
  public:
-  CommandEnv();
-  ~CommandEnv();
-  CommandEnv(const CommandEnv&) = delete;
-  CommandEnv& operator=(const CommandEnv&) = delete;
+  TestWorld();
+  ~TestWorld();
+  TestWorld(const TestWorld&) = delete;
+  TestWorld& operator=(const TestWorld&) = delete;
 
   const brinn::AppDirs& dirs() const { return dirs_; }
-  std::string bin() const { return root_ / "bin"; }
+  const std::string& root() const { return home_.root(); }
+  std::string bin() const { return home_ / "bin"; }
   std::string settings_path() const { return dirs_.config + "/settings.json"; }
   std::string history_path() const { return dirs_.data + "/History.sqlite"; }
   std::string socket_path() const { return dirs_.runtime + "/wenu.sock"; }
@@ -91,7 +92,7 @@ class CommandEnv {
   void fake_pactl(std::optional<std::string> sources, std::string default_source = "") const;
   // A stand-in xdg-open that writes its arguments, one a line, to xdg_open_log().
   void fake_xdg_open() const;
-  std::string xdg_open_log() const { return root_ / "xdg-open.log"; }
+  std::string xdg_open_log() const { return home_ / "xdg-open.log"; }
   // PATH holds only the private bin directory (no system programs at all).
   void only_private_path();
 
@@ -101,31 +102,38 @@ class CommandEnv {
   wenu_window::Settings load() const;
   void save(const wenu_window::Settings& settings) const;
 
-  // A history database with the engine's schema holding these texts.
+  // The engine's database file: its pragmas and schema, no rows.
+  void create_database() const;
+  // Inserts the dictations in order in one transaction, as the engine does one by
+  // one; returns their ids. Creates the database first when it is missing.
+  std::vector<std::int64_t> add(const std::vector<Dictation>& rows) const;
+  std::int64_t add(const Dictation& row) const { return add(std::vector<Dictation>{row}).at(0); }
+  void remove(std::int64_t id) const;
+  // The same for plain texts (app "x", one fixed time).
   void make_history(const std::vector<std::string>& texts) const;
   // Rows of dictations, or nullopt when the file is missing or unreadable.
   std::optional<std::int64_t> history_rows() const;
 
-  // wenu-invoke COMMAND [ARGS] with this environment plus `extra` (NAME=value).
+  // Runs argv (argv[0] a path) to its end with this environment plus `extra`
+  // (NAME=value); see run_child.
+  ChildRun run(const std::vector<std::string>& argv,
+               const std::vector<std::string>& extra = {}) const;
+  // wenu-invoke COMMAND [ARGS] the same way.
   ChildRun invoke(const std::vector<std::string>& args,
                   const std::vector<std::string>& extra = {}) const;
 
  private:
-  struct Path {
-    std::string base;
-    std::string operator/(const std::string& name) const { return base + "/" + name; }
-  };
-  std::unique_ptr<TempDir> temp_;
-  Path root_;
+  TempHome home_;
   brinn::AppDirs dirs_;
-  std::map<std::string, std::optional<std::string>> saved_env_;
   std::unique_ptr<TestEngine> engine_;
-  void set_env(const std::string& name, const std::string& value);
+  mutable int runs_ = 0;
 };
 
 // Waits (bounded, 10 s) until `path` exists; the file is written with a rename.
 bool wait_for_file(const std::string& path);
 // True when this process has no child left to reap (running or zombie).
 bool no_children_left();
+// Seconds since the epoch, now.
+double now_seconds();
 
 }  // namespace wenu_test
