@@ -1,4 +1,5 @@
 #include <brinn/dirs.h>
+#include <brinn/env_scope.h>
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -20,26 +21,14 @@ const char* const kVars[] = {"HOME",           "USERPROFILE",    "XDG_DATA_HOME"
 class EnvScope {
  public:
   explicit EnvScope(const std::map<std::string, std::string>& set) {
-    for (const char* name : kVars) {
-      const char* v = std::getenv(name);
-      saved_[name] = v ? std::optional<std::string>(v) : std::nullopt;
-      unsetenv(name);
-    }
+    for (const char* name : kVars)
+      scope_.set(name, std::nullopt);
     for (const auto& [name, value] : set)
-      setenv(name.c_str(), value.c_str(), 1);
-  }
-  ~EnvScope() {
-    for (const auto& [name, value] : saved_) {
-      if (value) {
-        setenv(name.c_str(), value->c_str(), 1);
-      } else {
-        unsetenv(name.c_str());
-      }
-    }
+      scope_.set(name, value);
   }
 
  private:
-  std::map<std::string, std::optional<std::string>> saved_;
+  brinn::testing::EnvScope scope_;
 };
 
 struct DirsCase {

@@ -1,3 +1,4 @@
+#include <brinn/env_scope.h>
 #include <brinn/words.h>
 #include <gtest/gtest.h>
 
@@ -15,26 +16,14 @@ const char* const kVars[] = {"LANGUAGE", "LC_ALL", "LC_MESSAGES", "LANG"};
 class EnvScope {
  public:
   explicit EnvScope(const std::map<std::string, std::string>& set) {
-    for (const char* name : kVars) {
-      const char* v = std::getenv(name);
-      saved_[name] = v ? std::optional<std::string>(v) : std::nullopt;
-      unsetenv(name);
-    }
+    for (const char* name : kVars)
+      scope_.set(name, std::nullopt);
     for (const auto& [name, value] : set)
-      setenv(name.c_str(), value.c_str(), 1);
-  }
-  ~EnvScope() {
-    for (const auto& [name, value] : saved_) {
-      if (value) {
-        setenv(name.c_str(), value->c_str(), 1);
-      } else {
-        unsetenv(name.c_str());
-      }
-    }
+      scope_.set(name, value);
   }
 
  private:
-  std::map<std::string, std::optional<std::string>> saved_;
+  brinn::testing::EnvScope scope_;
 };
 
 TEST(DetectLanguage, FollowsTheLocaleVariables) {

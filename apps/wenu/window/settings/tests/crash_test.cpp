@@ -1,6 +1,7 @@
 // settings.json is always one whole record: writers killed mid-save, and writers racing.
 #include "settings/settings.h"
 #include "tests/support/test_engine.h"
+#include "tests/support/test_files.h"
 
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -14,13 +15,6 @@
 
 namespace wenu_window {
 namespace {
-
-std::string slurp(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream out;
-  out << in.rdbuf();
-  return out.str();
-}
 
 // Two records of different lengths, so a torn mix of them cannot read as either.
 Settings record_a() {
@@ -52,7 +46,7 @@ pid_t spawn_saver(const std::string& dir, int which, int rounds) {
 
 // The file reads as exactly one of the two records.
 ::testing::AssertionResult whole(const std::string& dir) {
-  std::string text = slurp(dir + "/settings.json");
+  std::string text = wenu_test::read_text(dir + "/settings.json");
   std::optional<Settings> s = parse_settings(text);
   if (s && (*s == record_a() || *s == record_b()))
     return ::testing::AssertionSuccess();

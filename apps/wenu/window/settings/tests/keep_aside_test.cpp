@@ -1,6 +1,7 @@
 // A save never destroys a settings file it could not read: such a file is kept aside first.
 #include "settings/settings.h"
 #include "tests/support/test_engine.h"
+#include "tests/support/test_files.h"
 
 #include <dirent.h>
 #include <gtest/gtest.h>
@@ -18,13 +19,6 @@
 
 namespace wenu_window {
 namespace {
-
-std::string slurp(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream out;
-  out << in.rdbuf();
-  return out.str();
-}
 
 // Names in `dir` that begin with the kept-aside prefix, sorted.
 std::vector<std::string> kept_files(const std::string& dir) {
@@ -88,7 +82,7 @@ TEST(KeepAside, KeepsOnlyFilesThatDoNotReadAsSettings) {
     }
     ASSERT_EQ(kept.size(), 1u);
     std::string path = tmp / kept[0];
-    EXPECT_EQ(slurp(path), c.old_text);
+    EXPECT_EQ(wenu_test::read_text(path), c.old_text);
     struct stat st {};
     ASSERT_EQ(::stat(path.c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0600u);
@@ -114,12 +108,12 @@ TEST(KeepAside, NeverReplacesAnEarlierKeptFile) {
     ASSERT_TRUE(save_settings(Settings::defaults(), tmp.path()).ok());
   }
   for (const std::string& name : taken)
-    EXPECT_EQ(slurp(tmp / name), "earlier " + name);
+    EXPECT_EQ(wenu_test::read_text(tmp / name), "earlier " + name);
   std::vector<std::string> kept = kept_files(tmp.path());
   ASSERT_EQ(kept.size(), taken.size() + 2);
   std::vector<std::string> contents;
   for (const std::string& name : kept)
-    contents.push_back(slurp(tmp / name));
+    contents.push_back(wenu_test::read_text(tmp / name));
   EXPECT_EQ(std::count(contents.begin(), contents.end(), "first {"), 1);
   EXPECT_EQ(std::count(contents.begin(), contents.end(), "second {"), 1);
 }
@@ -144,7 +138,7 @@ TEST(KeepAside, AFailedCopyStopsTheSave) {
   ASSERT_EQ(::waitpid(child, &status, 0), child);
   ASSERT_TRUE(WIFEXITED(status));
   EXPECT_EQ(WEXITSTATUS(status), 0);
-  EXPECT_EQ(slurp(tmp / "settings.json"), old_text);
+  EXPECT_EQ(wenu_test::read_text(tmp / "settings.json"), old_text);
   EXPECT_TRUE(kept_files(tmp.path()).empty());
 }
 
@@ -212,7 +206,7 @@ TEST(KeepAside, KeepsAFileThatCannotBeOpened) {
     std::vector<std::string> kept = kept_files(config);
     ASSERT_EQ(kept.size(), 1u);
     ::chmod((config + "/" + kept[0]).c_str(), 0600);
-    EXPECT_EQ(slurp(config + "/" + kept[0]), R"({"muted": true})");
+    EXPECT_EQ(wenu_test::read_text(config + "/" + kept[0]), R"({"muted": true})");
     EXPECT_EQ(load_settings(config), Settings::defaults());
   }
 }

@@ -1,6 +1,7 @@
 // save_settings: the written layout, directory and file modes, failures, round trips.
 #include "settings/settings.h"
 #include "tests/support/test_engine.h"
+#include "tests/support/test_files.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -15,13 +16,6 @@
 
 namespace wenu_window {
 namespace {
-
-std::string slurp(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream out;
-  out << in.rdbuf();
-  return out.str();
-}
 
 mode_t mode_of(const std::string& path) {
   struct stat st {};
@@ -73,7 +67,7 @@ const char* const kDefaultText =
 TEST(SaveSettings, WritesTheDefaultRecordExactly) {
   wenu_test::TempDir tmp;
   ASSERT_TRUE(save_settings(Settings::defaults(), tmp.path()).ok());
-  std::string text = slurp(tmp / "settings.json");
+  std::string text = wenu_test::read_text(tmp / "settings.json");
   EXPECT_EQ(text, kDefaultText);
   EXPECT_EQ(text.size(), 402u);
   EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 22);
@@ -128,7 +122,7 @@ TEST(SaveSettings, LaysOutEachKindOfValue) {
     Settings s = Settings::defaults();
     c.change(s);
     ASSERT_TRUE(save_settings(s, tmp.path()).ok());
-    std::string text = slurp(tmp / "settings.json");
+    std::string text = wenu_test::read_text(tmp / "settings.json");
     EXPECT_NE(text.find(c.fragment), std::string::npos) << text;
     EXPECT_EQ(load_settings(tmp.path()), s);
   }
@@ -153,9 +147,9 @@ TEST(SaveSettings, RoundTrips) {
     ASSERT_TRUE(save_settings(*read, tmp.path()).ok());
     EXPECT_EQ(load_settings(tmp.path()), *read);
     // A second save of what was read gives the same text.
-    std::string first = slurp(tmp / "settings.json");
+    std::string first = wenu_test::read_text(tmp / "settings.json");
     ASSERT_TRUE(save_settings(load_settings(tmp.path()), tmp.path()).ok());
-    EXPECT_EQ(slurp(tmp / "settings.json"), first);
+    EXPECT_EQ(wenu_test::read_text(tmp / "settings.json"), first);
   }
 }
 
@@ -190,7 +184,7 @@ TEST(SaveSettings, KeepsWhatTheChangeDidNotTouch) {
     Settings changed = before;
     c.change(changed);
     ASSERT_TRUE(save_settings(changed, tmp.path()).ok());
-    EXPECT_NE(slurp(tmp / "settings.json").find(c.fragment), std::string::npos);
+    EXPECT_NE(wenu_test::read_text(tmp / "settings.json").find(c.fragment), std::string::npos);
     EXPECT_EQ(load_settings(tmp.path()), changed);
   }
 }
@@ -230,7 +224,7 @@ TEST(SaveSettings, ReusesAnExistingTemporaryFile) {
   wenu_test::TempDir tmp;
   std::ofstream(tmp / temporary_name()) << std::string(5000, 'x');
   ASSERT_TRUE(save_settings(Settings::defaults(), tmp.path()).ok());
-  EXPECT_EQ(slurp(tmp / "settings.json"), kDefaultText);
+  EXPECT_EQ(wenu_test::read_text(tmp / "settings.json"), kDefaultText);
   EXPECT_FALSE(exists(tmp / temporary_name()));
 }
 
@@ -271,10 +265,10 @@ TEST(SaveSettings, FailsWithTheSystemErrorText) {
     ASSERT_FALSE(saved.ok());
     EXPECT_EQ(saved.error(), c.error);
     if (c.leaves_temporary) {
-      EXPECT_EQ(slurp(config + "/" + temporary_name()), kDefaultText);
-      EXPECT_EQ(slurp(config + "/settings.json/inside"), "keep");
+      EXPECT_EQ(wenu_test::read_text(config + "/" + temporary_name()), kDefaultText);
+      EXPECT_EQ(wenu_test::read_text(config + "/settings.json/inside"), "keep");
     } else {
-      EXPECT_EQ(slurp(tmp / "file"), "keep");
+      EXPECT_EQ(wenu_test::read_text(tmp / "file"), "keep");
       EXPECT_FALSE(exists(config + "/" + temporary_name()));
     }
   }
@@ -290,7 +284,7 @@ TEST(SaveSettings, ReportsAFullDisk) {
   brinn::Result<void> saved = save_settings(Settings::defaults(), tmp.path());
   ASSERT_FALSE(saved.ok());
   EXPECT_EQ(saved.error(), "No space left on device (os error 28)");
-  EXPECT_EQ(slurp(tmp / "settings.json"), R"({"muted": true})");
+  EXPECT_EQ(wenu_test::read_text(tmp / "settings.json"), R"({"muted": true})");
 }
 
 }  // namespace

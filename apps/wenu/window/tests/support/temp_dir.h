@@ -1,12 +1,14 @@
 // Private temporary directories for tests.
 #pragma once
 
-#include "tests/support/env_scope.h"
+#include <brinn/env_scope.h>
 
 #include <string>
 #include <string_view>
 
 namespace wenu_test {
+
+using brinn::testing::EnvScope;
 
 // A fresh private directory (mode 0700) under $TMPDIR (or /tmp), removed with its
 // contents at the end.

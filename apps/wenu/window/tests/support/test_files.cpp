@@ -29,4 +29,8 @@ bool exists(const std::string& path) {
   return ::access(path.c_str(), F_OK) == 0;
 }
 
+std::string read_text(const std::string& path) {
+  return read_file(path).value_or("");
+}
+
 }  // namespace wenu_test

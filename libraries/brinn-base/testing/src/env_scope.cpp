@@ -1,9 +1,9 @@
-#include "tests/support/env_scope.h"
+#include <brinn/env_scope.h>
 
 #include <algorithm>
 #include <cstdlib>
 
-namespace wenu_test {
+namespace brinn::testing {
 namespace {
 
 void put(const std::string& name, const std::optional<std::string>& value) {
@@ -35,4 +35,4 @@ void EnvScope::set(const std::string& name, const std::optional<std::string>& va
   put(name, value);
 }
 
-}  // namespace wenu_test
+}  // namespace brinn::testing

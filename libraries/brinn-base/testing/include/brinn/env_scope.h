@@ -1,4 +1,4 @@
-// Environment variables set for a scope and put back as they were afterwards.
+// For tests: environment variables set for a scope and put back as they were afterwards.
 #pragma once
 
 #include <optional>
@@ -6,7 +6,7 @@
 #include <utility>
 #include <vector>
 
-namespace wenu_test {
+namespace brinn::testing {
 
 class EnvScope {
  public:
@@ -24,4 +24,4 @@ class EnvScope {
   std::vector<std::pair<std::string, std::optional<std::string>>> saved_;
 };
 
-}  // namespace wenu_test
+}  // namespace brinn::testing
