@@ -6,7 +6,8 @@
 // history of 10,000 dictations). The first frame is the first time the window's
 // pixels are not all one colour, checked at every XDamage report on it.
 //
-//   wenu-bench-startup [--rounds=N]       (needs a display and a session bus)
+//   wenu-bench-startup [--rounds=N] [--views=settings,history,welcome]
+//                                         (needs a display and a session bus)
 #include "bare_web.h"
 #include "bench_dirs.h"
 #include "bench_run.h"
@@ -200,8 +201,29 @@ Sample measure(Display* display, int damage_base, const std::vector<std::string>
   return sample;
 }
 
+// Takes --views=A,B out of the arguments: the views to measure (all when absent).
+std::vector<std::string> take_views(std::vector<char*>& args) {
+  std::vector<std::string> views;
+  for (auto it = args.begin(); it != args.end();) {
+    if (std::strncmp(*it, "--views=", 8) != 0) {
+      ++it;
+      continue;
+    }
+    std::istringstream list(*it + 8);
+    for (std::string name; std::getline(list, name, ',');) {
+      if (name != "settings" && name != "history" && name != "welcome")
+        fail("unknown view " + name + " (settings, history or welcome)");
+      views.push_back(name);
+    }
+    it = args.erase(it);
+  }
+  return views;
+}
+
 int run(int argc, char** argv) {
-  const Options options = parse_options(argc, argv, 7, {});
+  std::vector<char*> args(argv, argv + argc);
+  const std::vector<std::string> views = take_views(args);
+  const Options options = parse_options(int(args.size()), args.data(), 7, {});
   Display* display = XOpenDisplay(nullptr);
   if (!display)
     fail("needs a display");
@@ -223,12 +245,17 @@ int run(int argc, char** argv) {
     const char* name;
     std::vector<std::string> argv;
   };
-  const std::vector<Variant> variants = {
+  std::vector<Variant> variants = {
       {"settings", {window}},
       {"history", {window, "--history"}},
       {"welcome", {window, "--welcome"}},
-      {"bare", {dir + "/wenu-bench-startup", "--bare-window"}},
   };
+  if (!views.empty()) {
+    std::erase_if(variants, [&](const Variant& v) {
+      return std::find(views.begin(), views.end(), v.name) == views.end();
+    });
+  }
+  variants.push_back({"bare", {dir + "/wenu-bench-startup", "--bare-window"}});
   std::vector<std::vector<Sample>> samples(variants.size());
   for (const Variant& v : variants)
     measure(display, damage_base, v.argv);  // warm-up: caches, fonts, the session bus

@@ -66,6 +66,7 @@ const state = {
   shown: null, // the tabbed view on screen, if any
   drawing: 0, // count of drawings started; only the latest one may land
   list: null, // the history list on screen: { el, items }
+  starting: true, // until the first frame after the window shows
   labels: {
     settingsTab: "Settings",
     historyTab: "History",
@@ -347,7 +348,8 @@ async function drawHistory(body) {
   input.placeholder = state.labels.searchPlaceholder;
   wrap.append(input);
   const query = state.search;
-  const list = { el: el("div", "wenu-history"), items: [], query };
+  const listClass = state.starting ? "wenu-history wenu-starting" : "wenu-history";
+  const list = { el: el("div", listClass), items: [], query };
   fillList(list, items, query);
   input.addEventListener("input", () => {
     const query = input.value;
@@ -521,7 +523,23 @@ function settle() {
   return Promise.race([fonts, timer]).then(() => void document.body.offsetHeight);
 }
 
+// Animation frames run only once the window shows: the second one comes after the
+// first frame, and from then on the whole list is laid out.
+function afterFirstFrame() {
+  requestAnimationFrame(() =>
+    requestAnimationFrame(() => {
+      state.starting = false;
+      for (const node of document.querySelectorAll(".wenu-starting")) {
+        node.classList.remove("wenu-starting");
+      }
+    }),
+  );
+}
+
 draw()
   .then(settle)
   .catch(() => {})
-  .then(() => invoke("ready").catch(() => {}));
+  .then(() => {
+    afterFirstFrame();
+    return invoke("ready").catch(() => {});
+  });
