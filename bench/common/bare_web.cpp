@@ -22,7 +22,7 @@ void message_cb(WebKitUserContentManager*, JSCValue*, gpointer window) {
 
 }  // namespace
 
-BareWindow make_bare_window(const char* page, bool show_on_message) {
+BareWindow make_bare_window(const char* page, bool show_on_message, int width, int height) {
   WebKitWebContext* context = webkit_web_context_new();
   webkit_web_context_register_uri_scheme(context, "bare", scheme_cb, const_cast<char*>(page),
                                          nullptr);
@@ -36,7 +36,7 @@ BareWindow make_bare_window(const char* page, bool show_on_message) {
   BareWindow bare;
   bare.window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
   gtk_window_set_title(GTK_WINDOW(bare.window), "Wenu");
-  gtk_window_set_default_size(GTK_WINDOW(bare.window), 380, 560);
+  gtk_window_set_default_size(GTK_WINDOW(bare.window), width, height);
   bare.view =
       WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context,
                                    "user-content-manager", content, "settings", settings, nullptr));

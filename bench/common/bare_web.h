@@ -14,6 +14,7 @@ struct BareWindow {
 // Builds the window and loads `page` (static text) from bare://localhost/. With
 // `show_on_message` the window is shown once the page posts to the handler "r",
 // otherwise at once. Needs GTK started.
-BareWindow make_bare_window(const char* page, bool show_on_message);
+BareWindow make_bare_window(const char* page, bool show_on_message, int width = 380,
+                            int height = 560);
 
 }  // namespace wenu_bench

@@ -1,7 +1,7 @@
 // Start of the process to the window's map, map to its first drawn frame, and the
 // peak memory of the process tree (window process and its web processes), for
-// wenu-window's three views against a bare WebKitGTK window (the same web settings,
-// a one-line page from a custom scheme, shown when the page posts a message). The
+// wenu-window's three views against a bare WebKitGTK window of the same size (the same web
+// settings, a one-line page from a custom scheme, shown when the page posts a message). The
 // variants run in turns, in private per-user directories (the history view over a
 // history of 10,000 dictations). The first frame is the first time the window's
 // pixels are not all one colour, checked at every XDamage report on it.
@@ -41,11 +41,12 @@ using namespace wenu_bench;
 
 // --- the bare window, run as a child of this program ---------------------------
 
-int run_bare() {
+// The bare window at the given inner size, as the view it is compared with.
+int run_bare(int width, int height) {
   gtk_init(nullptr, nullptr);
   static const char page[] =
       "<!doctype html><p>bare</p><script>webkit.messageHandlers.r.postMessage('')</script>";
-  const BareWindow bare = make_bare_window(page, true);
+  const BareWindow bare = make_bare_window(page, true, width, height);
   gtk_window_set_position(GTK_WINDOW(bare.window), GTK_WIN_POS_CENTER);
   g_signal_connect(bare.window, "destroy", G_CALLBACK(gtk_main_quit), nullptr);
   gtk_main();
@@ -241,21 +242,27 @@ int run(int argc, char** argv) {
 
   const std::string dir = program_dir();
   const std::string window = dir + "/wenu-window";
+  // Each view is compared with a bare window of its own size.
   struct Variant {
     const char* name;
     std::vector<std::string> argv;
+    std::size_t bare = 0;  // the bare variant it is compared with
   };
+  const std::string bare_program = dir + "/wenu-bench-startup";
   std::vector<Variant> variants = {
-      {"settings", {window}},
-      {"history", {window, "--history"}},
-      {"welcome", {window, "--welcome"}},
+      {"bare 380x560", {bare_program, "--bare-window", "380", "560"}},
+      {"bare 460x590", {bare_program, "--bare-window", "460", "590"}},
+      {"settings", {window}, 0},
+      {"history", {window, "--history"}, 0},
+      {"welcome", {window, "--welcome"}, 1},
   };
+  constexpr std::size_t kBares = 2;
   if (!views.empty()) {
     std::erase_if(variants, [&](const Variant& v) {
-      return std::find(views.begin(), views.end(), v.name) == views.end();
+      return v.argv[0] != bare_program &&
+             std::find(views.begin(), views.end(), v.name) == views.end();
     });
   }
-  variants.push_back({"bare", {dir + "/wenu-bench-startup", "--bare-window"}});
   std::vector<std::vector<Sample>> samples(variants.size());
   for (const Variant& v : variants)
     measure(display, damage_base, v.argv);  // warm-up: caches, fonts, the session bus
@@ -273,12 +280,14 @@ int run(int argc, char** argv) {
     }
     return out;
   };
-  const std::size_t bare = variants.size() - 1;
-  std::printf("wenu-window's views against a bare WebKitGTK window, %d rounds in turns\n",
-              options.rounds);
+  std::printf(
+      "wenu-window's views against a bare WebKitGTK window of the same size, %d rounds "
+      "in turns\n",
+      options.rounds);
   print_header("view", "wenu-window", "bare window");
-  for (std::size_t k = 0; k < bare; ++k) {
+  for (std::size_t k = kBares; k < variants.size(); ++k) {
     const std::string name = variants[k].name;
+    const std::size_t bare = variants[k].bare;
     print_pair(name + ": start to visible", column(k, &Sample::visible_ms),
                column(bare, &Sample::visible_ms));
     print_pair(name + ": first frame after map", column(k, &Sample::frame_ms),
@@ -298,8 +307,8 @@ int run(int argc, char** argv) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc >= 2 && std::strcmp(argv[1], "--bare-window") == 0)
-    return run_bare();
+  if (argc >= 4 && std::strcmp(argv[1], "--bare-window") == 0)
+    return run_bare(std::atoi(argv[2]), std::atoi(argv[3]));
   try {
     return run(argc, argv);
   } catch (const Failure& failure) {
