@@ -92,4 +92,13 @@ Options parse_options(int argc, char** argv, int default_rounds, std::vector<int
   return options;
 }
 
+int run_main(const char* name, int (*body)(int, char**), int argc, char** argv) {
+  try {
+    return body(argc, argv);
+  } catch (const Failure& failure) {
+    std::fprintf(stderr, "%s: %s\n", name, failure.what());
+    return 1;
+  }
+}
+
 }  // namespace wenu_bench

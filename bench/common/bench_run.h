@@ -16,6 +16,9 @@ struct Failure : std::runtime_error {
 };
 [[noreturn]] void fail(const std::string& what);
 
+// A benchmark's main: runs `body`, and reports a Failure as "<name>: <what>" (exit 1).
+int run_main(const char* name, int (*body)(int, char**), int argc, char** argv);
+
 using Clock = std::chrono::steady_clock;
 double ms_since(Clock::time_point start);
 

@@ -272,10 +272,5 @@ int run(int argc, char** argv) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  try {
-    return run(argc, argv);
-  } catch (const Failure& failure) {
-    std::fprintf(stderr, "wenu-bench-keystroke: %s\n", failure.what());
-    return 1;
-  }
+  return wenu_bench::run_main("wenu-bench-keystroke", run, argc, argv);
 }

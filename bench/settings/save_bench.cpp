@@ -53,10 +53,5 @@ int run(int argc, char** argv) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  try {
-    return run(argc, argv);
-  } catch (const Failure& failure) {
-    std::fprintf(stderr, "wenu-bench-settings: %s\n", failure.what());
-    return 1;
-  }
+  return wenu_bench::run_main("wenu-bench-settings", run, argc, argv);
 }

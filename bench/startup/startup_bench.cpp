@@ -309,10 +309,5 @@ int run(int argc, char** argv) {
 int main(int argc, char** argv) {
   if (argc >= 4 && std::strcmp(argv[1], "--bare-window") == 0)
     return run_bare(std::atoi(argv[2]), std::atoi(argv[3]));
-  try {
-    return run(argc, argv);
-  } catch (const Failure& failure) {
-    std::fprintf(stderr, "wenu-bench-startup: %s\n", failure.what());
-    return 1;
-  }
+  return wenu_bench::run_main("wenu-bench-startup", run, argc, argv);
 }

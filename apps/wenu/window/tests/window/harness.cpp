@@ -2,6 +2,8 @@
 
 #include "main/app_main.h"
 #include "main/window_icon.h"
+#include "main/window_setup.h"
+#include "page/app_state.h"
 #include "shell/gobject_ptr.h"
 
 #include <brotli/encode.h>
@@ -98,6 +100,14 @@ TestAssets::TestAssets(std::vector<Source> sources, std::string script_sha256)
          {reinterpret_cast<const unsigned char*>(stored_[i].data()), stored_[i].size()}});
   }
   table_ = wenu_shell::AssetTable{assets_, hash_};
+}
+
+wenu_shell::Builder program_builder(const wenu_window::StartChoice& choice) {
+  wenu_shell::Builder builder;
+  builder.manage(
+      wenu_window::AppState{brinn::AppDirs::make("Wenu"), brinn::Words::load("wenu", "en")});
+  builder.setup([choice](wenu_shell::App& app) { return wenu_window::setup_window(app, choice); });
+  return builder;
 }
 
 std::unique_ptr<wenu_shell::App> make_app(const wenu_shell::AssetTable& assets,

@@ -2,6 +2,7 @@
 // and small asset tables of a test's own.
 #pragma once
 
+#include "main/app_main.h"
 #include "shell/shell.h"
 
 #include <gtk/gtk.h>
@@ -50,6 +51,10 @@ class TestAssets {
   std::string hash_;
   wenu_shell::AssetTable table_;
 };
+
+// The program's builder for this start choice: its application state (English) and
+// its window set-up.
+wenu_shell::Builder program_builder(const wenu_window::StartChoice& choice);
 
 // Builds an application from the program's own configuration and icon, for the
 // given assets and handler.

@@ -62,12 +62,8 @@ TEST(WebProcessEnd, ThePageComesBackAndAPageThatKeepsDyingClosesTheWindow) {
   if (!wenu_test::have_display())
     GTEST_SKIP() << "no display";
   wenu_window::StartChoice choice = wenu_window::choose_start({});
-  wenu_shell::Builder builder;
-  builder.manage(
-      wenu_window::AppState{brinn::AppDirs::make("Wenu"), brinn::Words::load("wenu", "en")});
-  builder.setup([choice](wenu_shell::App& app) { return wenu_window::setup_window(app, choice); });
-  auto app =
-      wenu_test::make_app(wenu_page::assets(), wenu_window::dispatch_command, std::move(builder));
+  auto app = wenu_test::make_app(wenu_page::assets(), wenu_window::dispatch_command,
+                                 wenu_test::program_builder(choice));
   ASSERT_TRUE(app);
   ASSERT_TRUE(app->run_setup());
   wenu_shell::Window window = app->window("main");
