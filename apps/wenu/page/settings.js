@@ -53,6 +53,8 @@ const sprites = {
 const RECHECK_MS = 900;
 const COPIED_MS = 1200;
 const FONTS_WAIT_MS = 1500; // ready never waits longer for fonts
+const CARD_MIN_HEIGHT = 44; // no entry card is shorter (one line of text and its meta)
+const START_WAIT_MS = 1000; // a window that never draws a frame still gets its whole list
 
 const params = new URLSearchParams(window.location.search);
 const requested = params.get("view");
@@ -65,7 +67,7 @@ const state = {
   recheck: null,
   shown: null, // the tabbed view on screen, if any
   drawing: 0, // count of drawings started; only the latest one may land
-  list: null, // the history list on screen: { el, items }
+  list: null, // the history list on screen: { el, items, query, rest }
   starting: true, // until the first frame after the window shows
   labels: {
     settingsTab: "Settings",
@@ -296,6 +298,13 @@ function entryCard(item) {
   return card;
 }
 
+// Until the first frame, only the entries that can fit in the window are drawn; the
+// rest follow right after it (finishStart), so the first frame paints a screenful.
+function firstCards(items) {
+  if (!state.starting) return items.length;
+  return Math.min(items.length, Math.ceil(window.innerHeight / CARD_MIN_HEIGHT));
+}
+
 // Draws the answer for `query` into the list. A focused entry keeps the focus; the
 // scroll position stays unless the query changed.
 function fillList(list, items, query) {
@@ -304,6 +313,7 @@ function fillList(list, items, query) {
   const inList = place !== null && list.el.contains(place.node);
   list.el.replaceChildren();
   list.items = items;
+  list.rest = [];
   if (query !== list.query) {
     list.query = query;
     const body = list.el.closest(".wenu-body");
@@ -313,7 +323,9 @@ function fillList(list, items, query) {
     list.el.append(el("div", "wenu-empty", state.labels.emptyHistory));
     return;
   }
-  for (const item of items) list.el.append(entryCard(item));
+  const shown = firstCards(items);
+  for (const item of items.slice(0, shown)) list.el.append(entryCard(item));
+  list.rest = items.slice(shown);
   if (inList) restoreFocus(place, list.el);
 }
 
@@ -348,8 +360,7 @@ async function drawHistory(body) {
   input.placeholder = state.labels.searchPlaceholder;
   wrap.append(input);
   const query = state.search;
-  const listClass = state.starting ? "wenu-history wenu-starting" : "wenu-history";
-  const list = { el: el("div", listClass), items: [], query };
+  const list = { el: el("div", "wenu-history"), items: [], query, rest: [] };
   fillList(list, items, query);
   input.addEventListener("input", () => {
     const query = input.value;
@@ -513,27 +524,37 @@ function draw() {
   return drawing.catch(() => {});
 }
 
+// Lays the whole document out now (the body's own size can be answered without
+// laying out what it holds).
+function layOut() {
+  void document.documentElement.getBoundingClientRect();
+}
+
 // Styles, layout and fonts are done while the window is still hidden, so that its
 // first frame after showing only paints. Bounded: fonts that never settle wait
 // FONTS_WAIT_MS at most.
 function settle() {
-  void document.body.offsetHeight;
+  layOut();
   const fonts = document.fonts ? document.fonts.ready : Promise.resolve();
   const timer = new Promise((resolve) => setTimeout(resolve, FONTS_WAIT_MS));
-  return Promise.race([fonts, timer]).then(() => void document.body.offsetHeight);
+  return Promise.race([fonts, timer]).then(layOut);
+}
+
+// Draws what the first frame left out: the rest of the history list.
+function finishStart() {
+  if (!state.starting) return;
+  state.starting = false;
+  const list = state.list;
+  if (!list || !list.el.isConnected) return;
+  for (const item of list.rest) list.el.append(entryCard(item));
+  list.rest = [];
 }
 
 // Animation frames run only once the window shows: the second one comes after the
-// first frame, and from then on the whole list is laid out.
+// first frame. A hidden window runs none, hence the timer.
 function afterFirstFrame() {
-  requestAnimationFrame(() =>
-    requestAnimationFrame(() => {
-      state.starting = false;
-      for (const node of document.querySelectorAll(".wenu-starting")) {
-        node.classList.remove("wenu-starting");
-      }
-    }),
-  );
+  requestAnimationFrame(() => requestAnimationFrame(finishStart));
+  setTimeout(finishStart, START_WAIT_MS);
 }
 
 draw()

@@ -1054,6 +1054,45 @@ TEST_F(PageTest, TheHistoryListKeepsItsScrollUnlessTheQueryChanges) {
   EXPECT_EQ(eval_json(s, body + ".scrollTop"), 0);
 }
 
+TEST_F(PageTest, TheHistoryViewStartsWithAScreenfulThenShowsTheWholeAnswer) {
+  Session& s = session();
+  std::vector<Dictation> rows;
+  std::vector<std::string> newest_first;
+  for (int i = 0; i < 100; ++i) {
+    rows.push_back({"entry " + std::to_string(i), "Notes", 1000.0 - i});
+    newest_first.insert(newest_first.begin(), "entry " + std::to_string(i));
+  }
+  ASSERT_TRUE(write_history(s.history_path(), rows));
+  const std::string texts =
+      "[...document.querySelectorAll('.wenu-entry-text')].map(t => t.textContent)";
+  // The window is still hidden: at ready, the newest entries fill the view and no
+  // more (unless the fallback timer already drew the rest on a slow machine).
+  ASSERT_TRUE(s.open_args({"--history"}));
+  const json first = eval_json(s, texts);
+  ASSERT_GT(first.size(), 0u);
+  if (first.size() < newest_first.size()) {
+    EXPECT_EQ(first, json(std::vector<std::string>(newest_first.begin(),
+                                                   newest_first.begin() + first.size())));
+    EXPECT_EQ(eval_json(s,
+                        "[...document.querySelectorAll('.wenu-entry')].pop()"
+                        ".getBoundingClientRect().bottom >= "
+                        "document.querySelector('.wenu-body').getBoundingClientRect().bottom"),
+              true)
+        << "the first entries fill the view";
+  }
+  // A hidden window draws the rest after a while; a shown one after its first frame.
+  ASSERT_TRUE(s.wait_for("document.querySelectorAll('.wenu-entry').length === 100"));
+  EXPECT_EQ(eval_json(s, texts), json(newest_first));
+  EXPECT_EQ(eval_json(s, "document.activeElement === document.querySelector('.wenu-search')"),
+            true);
+  EXPECT_EQ(s.count("history"), 1u);
+  // Opened again and shown at once, it draws the whole answer once, in order.
+  ASSERT_TRUE(s.open_args({"--history"}));
+  ASSERT_TRUE(s.show_focused());
+  ASSERT_TRUE(s.wait_for("document.querySelectorAll('.wenu-entry').length === 100"));
+  EXPECT_EQ(eval_json(s, texts), json(newest_first));
+}
+
 TEST_F(PageTest, RightToLeftTextReadsFromTheRight) {
   Session& s = session();
   ASSERT_TRUE(
