@@ -298,6 +298,10 @@ function entryCard(item) {
   return card;
 }
 
+function appendCards(list, items) {
+  for (const item of items) list.el.append(entryCard(item));
+}
+
 // Until the first frame, only the entries that can fit in the window are drawn; the
 // rest follow right after it (finishStart), so the first frame paints a screenful.
 function firstCards(items) {
@@ -324,7 +328,7 @@ function fillList(list, items, query) {
     return;
   }
   const shown = firstCards(items);
-  for (const item of items.slice(0, shown)) list.el.append(entryCard(item));
+  appendCards(list, items.slice(0, shown));
   list.rest = items.slice(shown);
   if (inList) restoreFocus(place, list.el);
 }
@@ -546,7 +550,7 @@ function finishStart() {
   state.starting = false;
   const list = state.list;
   if (!list || !list.el.isConnected) return;
-  for (const item of list.rest) list.el.append(entryCard(item));
+  appendCards(list, list.rest);
   list.rest = [];
 }
 
