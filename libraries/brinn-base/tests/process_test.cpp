@@ -1,5 +1,6 @@
 #include <brinn/deadline.h>
 #include <brinn/fd.h>
+#include <brinn/pipe.h>
 #include <brinn/process.h>
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -62,17 +63,16 @@ struct Started {
   UniqueFd out;
 };
 std::optional<Started> start_shell(const std::string& script, ProcessGroup group) {
-  int fds[2];
-  if (::pipe2(fds, O_CLOEXEC) != 0)
+  std::optional<brinn::Pipe> pipe = brinn::make_pipe();
+  if (!pipe)
     return std::nullopt;
-  UniqueFd read_end(fds[0]), write_end(fds[1]);
   SpawnSetup setup(group);
-  setup.dup_to(write_end.get(), 1);
+  setup.dup_to(pipe->write.get(), 1);
   std::vector<std::string> args = {"sh", "-c", script};
   auto pid = setup.spawn(argv_of(args).data());
   if (!pid)
     return std::nullopt;
-  return Started{*pid, std::move(read_end)};
+  return Started{*pid, std::move(pipe->read)};
 }
 
 // The first line the child wrote.
@@ -112,7 +112,8 @@ TEST(ChildProcess, TheOwnerKillsTheChildOrItsGroupAndReapsIt) {
 }
 
 TEST(ChildProcess, WaitsReportHowTheChildEnded) {
-  std::vector<std::string> args = {"sh", "-c", "exit 3"};
+  // The child outlives the first look, so the wait has to sleep until it ends.
+  std::vector<std::string> args = {"sh", "-c", "sleep 0.2; exit 3"};
   SpawnSetup setup;
   auto pid = setup.spawn(argv_of(args).data());
   ASSERT_TRUE(pid);
@@ -137,6 +138,39 @@ TEST(ChildProcess, WaitsReportHowTheChildEnded) {
   EXPECT_TRUE(no_children_left());
 }
 
+// A pid of 0 or below names no child. Run in a child of its own group, so a signal
+// sent to "the caller's group" would end only that child and show in its status.
+TEST(ChildProcess, RefusesPidsThatNameNoChild) {
+  const pid_t tester = ::fork();
+  ASSERT_GE(tester, 0);
+  if (tester == 0) {
+    ::setpgid(0, 0);
+    std::vector<std::string> args = {"true"};
+    SpawnSetup setup;
+    auto other = setup.spawn(argv_of(args).data());
+    if (!other)
+      ::_exit(10);
+    int failures = 0;
+    for (pid_t pid : {0, -7}) {
+      for (ProcessGroup group : {ProcessGroup::inherit, ProcessGroup::own}) {
+        ChildProcess none(pid, group);
+        ChildProcess::Wait waited = none.wait();
+        ChildProcess::Wait until = none.wait_until(Clock::now() + std::chrono::seconds(5));
+        failures += waited.state != ChildProcess::State::failed || waited.error != ECHILD;
+        failures += until.state != ChildProcess::State::failed || until.error != ECHILD;
+      }
+    }
+    // No wait above reaped the real child in passing.
+    if (::waitpid(*other, nullptr, 0) != *other)
+      ++failures;
+    ::_exit(failures == 0 ? 0 : 11);
+  }
+  int status = 0;
+  ASSERT_EQ(::waitpid(tester, &status, 0), tester);
+  ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << WTERMSIG(status);
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+}
+
 TEST(SpawnSetup, ChildStartsWithDefaultSignalsAndItsDescriptors) {
   // This process ignores the broken-pipe signal and blocks SIGUSR1; the child does neither.
   struct sigaction ignore {
@@ -148,7 +182,9 @@ TEST(SpawnSetup, ChildStartsWithDefaultSignalsAndItsDescriptors) {
   sigaddset(&usr1, SIGUSR1);
   ::pthread_sigmask(SIG_BLOCK, &usr1, &old_mask);
 
-  auto started = start_shell("grep -E '^Sig(Ign|Blk):' /proc/$$/status", ProcessGroup::inherit);
+  // The shell becomes grep, which reads its own status: a waiting shell blocks signals.
+  auto started =
+      start_shell("exec grep -E '^Sig(Ign|Blk):' /proc/$$/status", ProcessGroup::inherit);
   ::pthread_sigmask(SIG_SETMASK, &old_mask, nullptr);
   ::sigaction(SIGPIPE, &old, nullptr);
   ASSERT_TRUE(started);
