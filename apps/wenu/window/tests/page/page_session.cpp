@@ -180,7 +180,7 @@ Session::Session() {
   wenu_shell::Builder builder;
   builder.manage(wenu_window::AppState{dirs_, brinn::Words::load("wenu", "en")});
   builder.invoke_handler([this](wenu_shell::Invoke& call) {
-    calls_.push_back({call.command(), call.args().json});
+    calls_.push_back({call.command(), wenu_shell::call_args(call).json});
     if (std::find(failing_.begin(), failing_.end(), call.command()) != failing_.end()) {
       call.reject("failing for the test");
       return true;
@@ -241,7 +241,7 @@ bool Session::open_args(std::vector<std::string_view> args) {
 }
 
 wenu_shell::Window Session::window() const {
-  return app_->window(wenu_window::kWindowLabel);
+  return wenu_shell::find_window(*app_, wenu_window::kWindowLabel);
 }
 
 bool Session::window_open() const {
@@ -250,7 +250,7 @@ bool Session::window_open() const {
 
 WebKitWebView* Session::view() const {
   auto open = window();
-  return open ? wenu_shell::App::web_view(open) : nullptr;
+  return open ? wenu_shell::web_view_of(open) : nullptr;
 }
 
 std::string Session::eval(std::string_view script, std::chrono::milliseconds timeout) {

@@ -7,6 +7,7 @@
 #include "main/app_main.h"
 #include "page/app_state.h"
 #include "shell/shell.h"
+#include "shell/testing/shell_testing.h"
 #include "tests/support/test_engine.h"
 
 #include <chrono>

@@ -1,6 +1,7 @@
 // The window follows the desktop's light or dark preference: a stand-in settings
 // portal on a private session bus answers Read and sends SettingChanged.
 #include "harness.h"
+#include "shell/testing/shell_testing.h"
 
 #include <gio/gio.h>
 #include <gtest/gtest.h>
@@ -82,7 +83,7 @@ TEST(Theme, FollowsThePortalAtStartAndOnChange) {
   spec.url = "settings.html";
   auto window = app->build_window(spec);
   ASSERT_TRUE(window);
-  WebKitWebView* view = wenu_shell::App::web_view(*window);
+  WebKitWebView* view = wenu_shell::web_view_of(*window);
   ASSERT_TRUE(wenu_test::wait_loaded(view));
 
   // Read at start: dark.
