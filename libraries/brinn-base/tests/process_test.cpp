@@ -2,6 +2,7 @@
 #include <brinn/fd.h>
 #include <brinn/pipe.h>
 #include <brinn/process.h>
+#include <brinn/stand_ins.h>
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -24,10 +25,7 @@ using brinn::ChildProcess;
 using brinn::ProcessGroup;
 using brinn::SpawnSetup;
 using brinn::UniqueFd;
-
-bool no_children_left() {
-  return ::waitpid(-1, nullptr, WNOHANG) == -1 && errno == ECHILD;
-}
+using brinn::testing::no_child_left;
 
 // Whether `pid` still runs (a zombie waiting for its parent counts as ended).
 bool running(pid_t pid) {
@@ -102,7 +100,7 @@ TEST(ChildProcess, TheOwnerKillsTheChildOrItsGroupAndReapsIt) {
       EXPECT_EQ(child.wait_until(Clock::now() + std::chrono::milliseconds(20)).state,
                 ChildProcess::State::running);
     }
-    EXPECT_TRUE(no_children_left());
+    EXPECT_TRUE(no_child_left());
     if (c.helper_killed)
       EXPECT_TRUE(ends_within(helper, std::chrono::seconds(5)));
     else
@@ -135,7 +133,7 @@ TEST(ChildProcess, WaitsReportHowTheChildEnded) {
   ChildProcess::Wait gone = other.wait();
   EXPECT_EQ(gone.state, ChildProcess::State::failed);
   EXPECT_EQ(gone.error, ECHILD);
-  EXPECT_TRUE(no_children_left());
+  EXPECT_TRUE(no_child_left());
 }
 
 // A pid of 0 or below names no child. Run in a child of its own group, so a signal
@@ -208,7 +206,7 @@ TEST(SpawnSetup, NothingStartsWhenTheProgramOrASetUpStepFails) {
   bad.dup_to(-5, 0);
   EXPECT_FALSE(bad.ok());
   EXPECT_FALSE(bad.spawn(argv_of(args).data()));
-  EXPECT_TRUE(no_children_left());
+  EXPECT_TRUE(no_child_left());
 }
 
 TEST(MillisUntil, RoundsUpAndStopsAtZero) {

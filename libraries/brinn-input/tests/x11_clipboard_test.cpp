@@ -12,24 +12,8 @@
 
 namespace {
 
+using brinn::testing::find_program;
 using stand_ins::Programs;
-using stand_ins::SavedVariable;
-
-std::string find_program(const std::string& name) {
-  const char* path = std::getenv("PATH");
-  std::string dirs = path ? path : "";
-  std::size_t start = 0;
-  while (start <= dirs.size()) {
-    std::size_t end = dirs.find(':', start);
-    if (end == std::string::npos)
-      end = dirs.size();
-    std::string candidate = dirs.substr(start, end - start) + "/" + name;
-    if (end > start && ::access(candidate.c_str(), X_OK) == 0)
-      return candidate;
-    start = end + 1;
-  }
-  return "";
-}
 
 template <typename T>
 struct GOwned {
@@ -86,11 +70,10 @@ class X11Clipboard : public ::testing::Test {
     xclip_ = find_program("xclip");
     if (xclip_.empty())
       GTEST_SKIP() << "xclip is not installed";
-    ::unsetenv("WAYLAND_DISPLAY");
+    env_.set("WAYLAND_DISPLAY", std::nullopt);
   }
 
-  SavedVariable path_{"PATH"};
-  SavedVariable wayland_{"WAYLAND_DISPLAY"};
+  brinn::testing::EnvScope env_;
   std::string xclip_;
 };
 
@@ -122,7 +105,7 @@ TEST_F(X11Clipboard, AnotherProcessPastesWhatWasCopied) {
 TEST_F(X11Clipboard, TheTextStaysAfterTheCopyingProcessExits) {
   // No clipboard manager runs here: the hand-off goes to the real xclip.
   const std::string text = "kept after exit \xE2\x9C\x93";
-  ::setenv("PATH", xclip_.substr(0, xclip_.rfind('/')).c_str(), 1);
+  env_.set("PATH", xclip_.substr(0, xclip_.rfind('/')));
   GOwned<GSubprocess> helper;
   helper.p = g_subprocess_new(G_SUBPROCESS_FLAGS_STDOUT_SILENCE, nullptr, BRINN_INPUT_HELPER,
                               text.c_str(), nullptr);
