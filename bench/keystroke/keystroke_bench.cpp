@@ -17,6 +17,8 @@
 #include "page/app_state.h"
 #include "page/dispatch.h"
 #include "shell/shell.h"
+
+#include <brinn/glib_ptr.h>
 #include "shell/testing/shell_testing.h"
 #include "tests/support/test_engine.h"
 
@@ -56,17 +58,15 @@ struct Eval {
 
 void eval_done(GObject* source, GAsyncResult* result, gpointer data) {
   auto* eval = static_cast<Eval*>(data);
-  GError* error = nullptr;
-  JSCValue* value = webkit_web_view_call_async_javascript_function_finish(WEBKIT_WEB_VIEW(source),
-                                                                          result, &error);
+  brinn::GErrorPtr error;
+  auto value =
+      brinn::GObjectPtr<JSCValue>::adopt(webkit_web_view_call_async_javascript_function_finish(
+          WEBKIT_WEB_VIEW(source), result, error.out()));
   if (error) {
     eval->result = std::string("error: ") + error->message;
-    g_error_free(error);
   } else {
-    char* json = jsc_value_to_json(value, 0);
-    eval->result = json ? json : "null";
-    g_free(json);
-    g_object_unref(value);
+    brinn::GCharPtr json(jsc_value_to_json(value.get(), 0));
+    eval->result = json ? json.get() : "null";
   }
   eval->done = true;
 }

@@ -1,7 +1,7 @@
 // The shell's insides: the application and its windows. Not part of the public face.
 #pragma once
 
-#include <brinn/glib_ptr.h>
+#include "shell/gobject_ptr.h"
 #include "shell/shell.h"
 
 #include <gtk/gtk.h>

@@ -4,6 +4,12 @@
 
 #include <gio/gio.h>
 
+#include <new>
+
+// The follower's state lives in a GLib reference-counted box.
+template <>
+struct brinn::GRefTraits<wenu_shell::ThemeFollower::State> : brinn::GRcBoxTraits {};
+
 namespace wenu_shell {
 
 namespace {
@@ -21,23 +27,16 @@ struct ThemeFollower::State {
   GObjectPtr<GDBusConnection> bus;
   guint subscription = 0;
   gboolean toolkit_default = FALSE;
-  int refs = 1;  // the follower, and one for each pending operation or subscription
 
-  State* ref() {
-    ++refs;
-    return this;
-  }
-  static void unref(gpointer data) {
-    auto* state = static_cast<State*>(data);
-    if (--state->refs > 0)
-      return;
-    delete state;
-  }
+  // References: the follower's, and one for each pending operation or subscription.
+  static State* make() { return new (g_rc_box_alloc0(sizeof(State))) State(); }
+  // One more reference, handed to a callback as its data.
+  State* ref() { return GObjectPtr<State>::ref(this).release(); }
+  static void unref(gpointer data) { GObjectPtr<State>::adopt(static_cast<State*>(data)); }
   // Gives back the reference an operation held once its callback has ended.
-  struct Hold {
-    State* state;
-    ~Hold() { unref(state); }
-  };
+  static GObjectPtr<State> hold(gpointer data) {
+    return GObjectPtr<State>::adopt(static_cast<State*>(data));
+  }
   bool gone() const { return g_cancellable_is_cancelled(cancellable.get()); }
 
   // 1 prefers dark, 2 prefers light, anything else: the toolkit's default.
@@ -58,8 +57,8 @@ struct ThemeFollower::State {
   }
 
   static void read_cb(GObject* source, GAsyncResult* result, gpointer data) {
-    Hold hold{static_cast<State*>(data)};
-    State* state = hold.state;
+    GObjectPtr<State> held = hold(data);
+    State* state = held.get();
     GErrorPtr error;
     auto reply = GObjectPtr<GVariant>::adopt(
         g_dbus_connection_call_finish(G_DBUS_CONNECTION(source), result, error.out()));
@@ -87,8 +86,8 @@ struct ThemeFollower::State {
   }
 
   static void bus_cb(GObject*, GAsyncResult* result, gpointer data) {
-    Hold hold{static_cast<State*>(data)};
-    State* state = hold.state;
+    GObjectPtr<State> held = hold(data);
+    State* state = held.get();
     GErrorPtr error;
     auto bus = GObjectPtr<GDBusConnection>::adopt(g_bus_get_finish(result, error.out()));
     // No bus: cancelled, or no session bus.
@@ -106,7 +105,7 @@ struct ThemeFollower::State {
   }
 };
 
-ThemeFollower::ThemeFollower() : state_(new State) {
+ThemeFollower::ThemeFollower() : state_(State::make()) {
   g_object_get(gtk_settings_get_default(), "gtk-application-prefer-dark-theme",
                &state_->toolkit_default, nullptr);
   g_bus_get(G_BUS_TYPE_SESSION, state_->cancellable.get(), State::bus_cb, state_->ref());

@@ -1,5 +1,5 @@
+#include <brinn/glib_ptr.h>
 #include <brinn/stand_ins.h>
-#include <glib.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 
@@ -32,10 +32,8 @@ bool no_child_left() {
 }
 
 std::string find_program(const std::string& name) {
-  gchar* found = g_find_program_in_path(name.c_str());
-  std::string path = found ? found : "";
-  g_free(found);
-  return path;
+  GCharPtr found(g_find_program_in_path(name.c_str()));
+  return found ? found.get() : "";
 }
 
 }  // namespace brinn::testing

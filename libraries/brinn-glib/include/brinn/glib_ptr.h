@@ -1,8 +1,10 @@
-// Owners of GLib, GTK and WebKit handles.
+// Owners of GLib handles, for every library and program built on GLib.
 //
 //   GObjectPtr<T>   one reference to a reference-counted handle: any GObject (the
-//                   primary traits), and the non-GObject types specialised below.
-//   GCharPtr        a string to be freed with g_free.
+//                   primary traits), and the non-GObject types specialised below;
+//                   a library adds GRefTraits specialisations for its own types.
+//   GMallocPtr<T>   memory to be freed with g_free; GCharPtr, a string.
+//   GStrvPtr        a NULL-terminated string array to be freed with g_strfreev.
 //   GErrorPtr       an error to be freed with g_error_free.
 //
 // adopt() takes over a reference the caller owns (a transfer-full return); ref() adds
@@ -12,13 +14,11 @@
 
 #include <glib-object.h>
 #include <glib.h>
-#include <libsoup/soup.h>
-#include <webkit2/webkit2.h>
 
 #include <cassert>
 #include <utility>
 
-namespace wenu_shell {
+namespace brinn {
 
 // How one handle type is referenced and released. The primary form is for GObjects
 // (GObject's own checks warn when given anything else).
@@ -36,41 +36,35 @@ struct GRefTraits<GVariant> {
   static bool floating(GVariant* p) { return g_variant_is_floating(p); }
 };
 
-template <>
-struct GRefTraits<GBytes> {
-  static GBytes* ref_sink(GBytes* p) { return g_bytes_ref(p); }
-  static void unref(GBytes* p) { g_bytes_unref(p); }
-  static bool floating(GBytes*) { return false; }
+// The traits of a type that is never floating, from its ref and unref functions.
+template <typename T, T* (*Ref)(T*), void (*Unref)(T*)>
+struct GPlainRefTraits {
+  static T* ref_sink(T* p) { return Ref(p); }
+  static void unref(T* p) { Unref(p); }
+  static bool floating(T*) { return false; }
 };
 
 template <>
-struct GRefTraits<GMainLoop> {
-  static GMainLoop* ref_sink(GMainLoop* p) { return g_main_loop_ref(p); }
-  static void unref(GMainLoop* p) { g_main_loop_unref(p); }
-  static bool floating(GMainLoop*) { return false; }
-};
-
+struct GRefTraits<GBytes> : GPlainRefTraits<GBytes, g_bytes_ref, g_bytes_unref> {};
 template <>
-struct GRefTraits<SoupMessageHeaders> {
-  static SoupMessageHeaders* ref_sink(SoupMessageHeaders* p) { return soup_message_headers_ref(p); }
-  static void unref(SoupMessageHeaders* p) { soup_message_headers_unref(p); }
-  static bool floating(SoupMessageHeaders*) { return false; }
-};
+struct GRefTraits<GMainLoop> : GPlainRefTraits<GMainLoop, g_main_loop_ref, g_main_loop_unref> {};
 
-template <>
-struct GRefTraits<WebKitScriptMessageReply> {
-  static WebKitScriptMessageReply* ref_sink(WebKitScriptMessageReply* p) {
-    return webkit_script_message_reply_ref(p);
+// The traits of a C++ object made in a GLib reference-counted box (g_rc_box_alloc0,
+// then placement new) and destroyed with the last reference. A type opts in with
+//   template <> struct brinn::GRefTraits<T> : brinn::GRcBoxTraits {};
+struct GRcBoxTraits {
+  template <typename T>
+  static T* ref_sink(T* p) {
+    return static_cast<T*>(g_rc_box_acquire(p));
   }
-  static void unref(WebKitScriptMessageReply* p) { webkit_script_message_reply_unref(p); }
-  static bool floating(WebKitScriptMessageReply*) { return false; }
-};
-
-template <>
-struct GRefTraits<WebKitUserScript> {
-  static WebKitUserScript* ref_sink(WebKitUserScript* p) { return webkit_user_script_ref(p); }
-  static void unref(WebKitUserScript* p) { webkit_user_script_unref(p); }
-  static bool floating(WebKitUserScript*) { return false; }
+  template <typename T>
+  static void unref(T* p) {
+    g_rc_box_release_full(p, [](gpointer box) { static_cast<T*>(box)->~T(); });
+  }
+  template <typename T>
+  static bool floating(T*) {
+    return false;
+  }
 };
 
 template <typename T>
@@ -161,13 +155,18 @@ class GUniquePtr {
   T* p_ = nullptr;
 };
 
-namespace detail {
-inline void free_chars(char* p) {
+namespace glib_detail {
+template <typename T>
+void free_memory(T* p) {
   g_free(p);
 }
-}  // namespace detail
+}  // namespace glib_detail
 
-using GCharPtr = GUniquePtr<char, detail::free_chars>;
+// Memory GLib hands over to be freed with g_free.
+template <typename T>
+using GMallocPtr = GUniquePtr<T, glib_detail::free_memory<T>>;
+using GCharPtr = GMallocPtr<char>;
+using GStrvPtr = GUniquePtr<char*, g_strfreev>;
 using GErrorPtr = GUniquePtr<GError, g_error_free>;
 
-}  // namespace wenu_shell
+}  // namespace brinn

@@ -4,6 +4,7 @@
 #include "main/window_icon.h"
 #include "main/window_setup.h"
 #include "page/dispatch.h"
+#include "shell/gobject_ptr.h"
 
 #include <gtk/gtk.h>
 #include <sys/stat.h>
@@ -25,6 +26,11 @@
 namespace wenu_page_test {
 
 namespace {
+
+using wenu_shell::GCharPtr;
+using wenu_shell::GErrorPtr;
+using wenu_shell::GMallocPtr;
+using wenu_shell::GObjectPtr;
 
 constexpr auto kWaitLimit = std::chrono::seconds(20);
 
@@ -57,29 +63,26 @@ struct Eval {
   Eval& operator=(const Eval&) = delete;
   bool done = false;
   std::string result;
-  GCancellable* cancellable = g_cancellable_new();
-  ~Eval() { g_object_unref(cancellable); }
+  GObjectPtr<GCancellable> cancellable = GObjectPtr<GCancellable>::adopt(g_cancellable_new());
 };
 using EvalRef = std::shared_ptr<Eval>;
 
 std::string value_json(JSCValue* value) {
   if (!value || jsc_value_is_undefined(value))
     return "null";
-  char* json = jsc_value_to_json(value, 0);
-  std::string text = json ? json : "null";
-  g_free(json);
-  return text;
+  GCharPtr json(jsc_value_to_json(value, 0));
+  return json ? json.get() : "null";
 }
 
 // Stores what a finished script evaluation gave: its value as JSON, or its error.
 void store_result(gpointer data, JSCValue* value, GError* error) {
   std::unique_ptr<EvalRef> eval(static_cast<EvalRef*>(data));
+  auto held = GObjectPtr<JSCValue>::adopt(value);
+  GErrorPtr failed(error);
   if (error) {
     (*eval)->result = std::string("error: ") + error->message;
-    g_error_free(error);
   } else {
     (*eval)->result = value_json(value);
-    g_object_unref(value);
   }
   (*eval)->done = true;
 }
@@ -106,15 +109,13 @@ struct Snapshot {
 
 void snapshot_done(GObject* source, GAsyncResult* result, gpointer data) {
   auto* shot = static_cast<Snapshot*>(data);
-  GError* error = nullptr;
+  GErrorPtr error;
   cairo_surface_t* surface =
-      webkit_web_view_get_snapshot_finish(WEBKIT_WEB_VIEW(source), result, &error);
+      webkit_web_view_get_snapshot_finish(WEBKIT_WEB_VIEW(source), result, error.out());
   if (surface) {
     shot->ok = cairo_surface_write_to_png(surface, shot->path.c_str()) == CAIRO_STATUS_SUCCESS;
     cairo_surface_destroy(surface);
   }
-  if (error)
-    g_error_free(error);
   shot->done = true;
 }
 
@@ -260,9 +261,9 @@ std::string Session::eval(std::string_view script, std::chrono::milliseconds tim
   auto eval = std::make_shared<Eval>();
   std::string text(script);
   webkit_web_view_evaluate_javascript(web_view, text.c_str(), -1, nullptr, nullptr,
-                                      eval->cancellable, eval_done, new EvalRef(eval));
+                                      eval->cancellable.get(), eval_done, new EvalRef(eval));
   if (!run_until([&] { return eval->done; }, timeout)) {
-    g_cancellable_cancel(eval->cancellable);
+    g_cancellable_cancel(eval->cancellable.get());
     return "error: no answer";
   }
   return eval->result;
@@ -275,10 +276,10 @@ std::string Session::eval_async(std::string_view body, std::chrono::milliseconds
   auto eval = std::make_shared<Eval>();
   std::string text(body);
   webkit_web_view_call_async_javascript_function(web_view, text.c_str(), -1, nullptr, nullptr,
-                                                 nullptr, eval->cancellable, async_done,
+                                                 nullptr, eval->cancellable.get(), async_done,
                                                  new EvalRef(eval));
   if (!run_until([&] { return eval->done; }, timeout)) {
-    g_cancellable_cancel(eval->cancellable);
+    g_cancellable_cancel(eval->cancellable.get());
     return "error: no answer";
   }
   return eval->result;
@@ -336,14 +337,13 @@ void Session::press(unsigned keyval, unsigned modifiers) {
   if (GdkSeat* seat = gdk_display_get_default_seat(display))
     keyboard = gdk_seat_get_keyboard(seat);
   guint16 keycode = 0;
-  GdkKeymapKey* keys = nullptr;
+  GMallocPtr<GdkKeymapKey> keys;
   gint n_keys = 0;
-  if (gdk_keymap_get_entries_for_keyval(gdk_keymap_get_for_display(display), keyval, &keys,
+  if (gdk_keymap_get_entries_for_keyval(gdk_keymap_get_for_display(display), keyval, keys.out(),
                                         &n_keys) &&
       n_keys > 0) {
-    keycode = static_cast<guint16>(keys[0].keycode);
+    keycode = static_cast<guint16>(keys.get()[0].keycode);
   }
-  g_free(keys);
   for (GdkEventType type : {GDK_KEY_PRESS, GDK_KEY_RELEASE}) {
     GdkEvent* event = gdk_event_new(type);
     event->key.window = GDK_WINDOW(g_object_ref(window));
@@ -435,12 +435,10 @@ void Session::prefer_dark(bool dark) {
 }
 
 std::optional<std::string> Session::clipboard_text() {
-  gchar* text = gtk_clipboard_wait_for_text(gtk_clipboard_get(GDK_SELECTION_CLIPBOARD));
+  GCharPtr text(gtk_clipboard_wait_for_text(gtk_clipboard_get(GDK_SELECTION_CLIPBOARD)));
   if (!text)
     return std::nullopt;
-  std::string copy = text;
-  g_free(text);
-  return copy;
+  return std::string(text.get());
 }
 
 brinn::Result<std::vector<std::int64_t>> write_history(const std::string& path,
@@ -458,21 +456,21 @@ ChildResult run_child(const std::vector<std::string>& argv) {
   for (const std::string& arg : argv)
     args.push_back(arg.c_str());
   args.push_back(nullptr);
-  GError* error = nullptr;
-  GSubprocess* process =
+  GErrorPtr error;
+  auto owned = GObjectPtr<GSubprocess>::adopt(
       g_subprocess_newv(args.data(),
                         static_cast<GSubprocessFlags>(G_SUBPROCESS_FLAGS_STDOUT_PIPE |
                                                       G_SUBPROCESS_FLAGS_STDERR_PIPE),
-                        &error);
+                        error.out()));
+  GSubprocess* process = owned.get();
   if (!process) {
     child.err = error->message;
-    g_error_free(error);
     return child;
   }
   struct Outcome {
     bool done = false;
-    gchar* out = nullptr;
-    gchar* err = nullptr;
+    GCharPtr out;
+    GCharPtr err;
   };
   auto outcome = std::make_shared<Outcome>();
   g_subprocess_communicate_utf8_async(
@@ -480,8 +478,8 @@ ChildResult run_child(const std::vector<std::string>& argv) {
       [](GObject* source, GAsyncResult* result, gpointer data) {
         std::unique_ptr<std::shared_ptr<Outcome>> held(
             static_cast<std::shared_ptr<Outcome>*>(data));
-        (void)g_subprocess_communicate_utf8_finish(G_SUBPROCESS(source), result, &(*held)->out,
-                                                   &(*held)->err, nullptr);
+        (void)g_subprocess_communicate_utf8_finish(G_SUBPROCESS(source), result, (*held)->out.out(),
+                                                   (*held)->err.out(), nullptr);
         (*held)->done = true;
       },
       new std::shared_ptr<Outcome>(outcome));
@@ -493,12 +491,10 @@ ChildResult run_child(const std::vector<std::string>& argv) {
     (void)g_subprocess_wait(process, nullptr, nullptr);
     child.status = g_subprocess_get_exit_status(process);
   }
-  child.out = outcome->out ? outcome->out : "";
-  child.err += outcome->err ? outcome->err : "";
-  g_free(outcome->out);
-  g_free(outcome->err);
-  outcome->out = outcome->err = nullptr;
-  g_object_unref(process);
+  child.out = outcome->out ? outcome->out.get() : "";
+  child.err += outcome->err ? outcome->err.get() : "";
+  outcome->out.reset();
+  outcome->err.reset();
   return child;
 }
 

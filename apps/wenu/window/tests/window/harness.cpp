@@ -1,10 +1,10 @@
 #include "harness.h"
 
-#include <brinn/glib_ptr.h>
 #include "main/app_main.h"
 #include "main/window_icon.h"
 #include "main/window_setup.h"
 #include "page/app_state.h"
+#include "shell/gobject_ptr.h"
 
 #include <brotli/encode.h>
 #include <nlohmann/json.hpp>

@@ -1,6 +1,7 @@
 // The window follows the desktop's light or dark preference: a stand-in settings
 // portal on a private session bus answers Read and sends SettingChanged.
 #include "harness.h"
+#include "shell/gobject_ptr.h"
 #include "shell/testing/shell_testing.h"
 
 #include <gio/gio.h>
@@ -53,21 +54,22 @@ TEST(Theme, FollowsThePortalAtStartAndOnChange) {
   if (!wenu_test::have_display())
     GTEST_SKIP() << "no display";
   std::string display = std::getenv("DISPLAY");
-  GTestDBus* private_bus = g_test_dbus_new(G_TEST_DBUS_NONE);
-  g_test_dbus_up(private_bus);
+  auto private_bus = wenu_shell::GObjectPtr<GTestDBus>::adopt(g_test_dbus_new(G_TEST_DBUS_NONE));
+  g_test_dbus_up(private_bus.get());
   setenv("DISPLAY", display.c_str(), 1);  // the bus helper unsets it; the web process needs it
-  GDBusConnection* bus = g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, nullptr);
-  ASSERT_NE(bus, nullptr);
+  auto bus = wenu_shell::GObjectPtr<GDBusConnection>::adopt(
+      g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, nullptr));
+  ASSERT_NE(bus.get(), nullptr);
 
   GDBusNodeInfo* node = g_dbus_node_info_new_for_xml(kPortalXml, nullptr);
   GDBusInterfaceVTable vtable{portal_call_cb, nullptr, nullptr, {}};
   ASSERT_NE(
-      g_dbus_connection_register_object(bus, "/org/freedesktop/portal/desktop", node->interfaces[0],
-                                        &vtable, nullptr, nullptr, nullptr),
+      g_dbus_connection_register_object(bus.get(), "/org/freedesktop/portal/desktop",
+                                        node->interfaces[0], &vtable, nullptr, nullptr, nullptr),
       0u);
   bool owned = false;
   g_bus_own_name_on_connection(
-      bus, "org.freedesktop.portal.Desktop", G_BUS_NAME_OWNER_FLAGS_NONE,
+      bus.get(), "org.freedesktop.portal.Desktop", G_BUS_NAME_OWNER_FLAGS_NONE,
       [](GDBusConnection*, const gchar*, gpointer data) { *static_cast<bool*>(data) = true; },
       nullptr, &owned, nullptr);
   ASSERT_TRUE(wenu_test::spin_until([&] { return owned; }, 10));
@@ -109,7 +111,7 @@ TEST(Theme, FollowsThePortalAtStartAndOnChange) {
       {"org.freedesktop.appearance", "color-scheme", g_variant_new_uint32(0), FALSE},
   };
   for (const Step& step : steps) {
-    send_change(bus, step.ns, step.key, step.value);
+    send_change(bus.get(), step.ns, step.key, step.value);
     // Signals arrive in order: a step that must change nothing is followed by one that
     // changes the value, whose arrival shows the earlier one has been seen.
     wenu_test::spin_until([&] { return prefers_dark() == step.dark; }, 10);
@@ -120,9 +122,9 @@ TEST(Theme, FollowsThePortalAtStartAndOnChange) {
 
   app.reset();
   g_dbus_node_info_unref(node);
-  g_object_unref(bus);
-  g_test_dbus_stop(private_bus);
-  g_object_unref(private_bus);
+  bus.reset();
+  g_test_dbus_stop(private_bus.get());
+  private_bus.reset();
 }
 
 }  // namespace

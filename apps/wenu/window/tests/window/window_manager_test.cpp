@@ -8,6 +8,7 @@
 #include "page/dispatch.h"
 #include "shell/testing/shell_testing.h"
 
+#include <brinn/stand_ins.h>
 #include <wenu_page_assets.h>
 
 #include <gtest/gtest.h>
@@ -148,11 +149,9 @@ class Openbox {
 TEST(WindowManager, OffersNoMaximizeAndKeepsTheSizeOnAMaximizeRequest) {
   if (!wenu_test::have_display())
     GTEST_SKIP() << "no display";
-  gchar* found = g_find_program_in_path("openbox");
-  if (!found)
+  const std::string openbox_path = brinn::testing::find_program("openbox");
+  if (openbox_path.empty())
     GTEST_SKIP() << "openbox is not installed: the window manager test needs it";
-  std::string openbox_path = found;
-  g_free(found);
   ASSERT_FALSE(window_manager_running()) << "another window manager runs on this display";
 
   Openbox openbox(openbox_path);
