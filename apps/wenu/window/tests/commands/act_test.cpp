@@ -1,6 +1,7 @@
 // The act command through dispatch_command: every action id, the error texts, what
 // a failed action leaves alone, the history erase and its order, check-updates.
 
+#include "tests/support/test_files.h"
 #include "tests/support/test_world.h"
 
 #include <gtest/gtest.h>
@@ -213,6 +214,66 @@ TEST(Act, AnActionThatChangesNothingStillRewritesAndReloads) {
     EXPECT_NE(before.st_ino, after.st_ino) << "the file was not replaced";
     EXPECT_EQ(env.load(), s);
     EXPECT_EQ(engine.commands(), std::vector<std::string>{"reload"});
+  }
+}
+
+// The names in a directory other than settings.json.
+std::vector<std::string> other_files(const std::string& dir) {
+  std::vector<std::string> names;
+  for (const auto& entry : fs::directory_iterator(dir)) {
+    if (entry.path().filename() != "settings.json")
+      names.push_back(entry.path().filename());
+  }
+  return names;
+}
+
+// A file cut in the middle of an emoji is still the user's: the lone half of the pair
+// reads as U+FFFD, nothing is set aside, and the next change writes U+FFFD in its place.
+TEST(Act, ALoneSurrogateInTheFileKeepsEverySetting) {
+  const std::string fffd = "\xEF\xBF\xBD";
+  const std::string emoji = "\xF0\x9F\x98\x80";
+  const std::string high = "\\ud83d";
+  auto replaced = [](std::string text, const std::string& from, const std::string& to) {
+    std::size_t at = text.find(from);
+    EXPECT_NE(at, std::string::npos);
+    return at == std::string::npos ? text : text.replace(at, from.size(), to);
+  };
+
+  Settings written = unusual();
+  written.words = {"Wenu", "cut " + emoji};
+  Settings read_back = written;
+  read_back.words = {"Wenu", "cut " + fffd};
+  Settings brief = Settings::defaults();
+  brief.keeps_history = false;
+  brief.words = {fffd};
+  Settings brief_muted = brief;
+  brief_muted.muted = true;
+
+  struct Case {
+    const char* name;
+    std::string file;
+    std::string action;
+    Settings loaded;
+    std::string saved;
+  };
+  const std::vector<Case> cases = {
+      {"two fields", R"({"words":["\ud83d"],"keeps_history":false})", "toggle:muted", brief,
+       wenu_window::settings_text(brief_muted) + "\n"},
+      // Every other byte of a file the writer wrote stays as it was.
+      {"a written file", replaced(wenu_window::settings_text(written) + "\n", emoji, high),
+       "mode:hold", read_back, wenu_window::settings_text(read_back) + "\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TestWorld env;
+    env.write_settings(c.file);
+    EXPECT_EQ(env.load(), c.loaded);
+    EXPECT_EQ(env.act(c.action).payload, "null");
+    std::string saved = wenu_test::read_text(env.settings_path());
+    EXPECT_EQ(saved, c.saved);
+    EXPECT_EQ(saved.find("\\u"), std::string::npos) << saved;
+    EXPECT_NE(saved.find(fffd), std::string::npos) << saved;
+    EXPECT_EQ(other_files(env.dirs().config), std::vector<std::string>{});
   }
 }
 

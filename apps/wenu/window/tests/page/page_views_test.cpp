@@ -360,6 +360,30 @@ TEST_F(PageTest, EveryKeystrokeSearchesAndTheTextSurvivesATabSwitch) {
   EXPECT_EQ(s.calls().size(), calls);
 }
 
+// A query cut inside a surrogate pair reaches the history command with U+FFFD in place of the
+// lone half, and searches for it: a text holding U+FFFD there matches, one without it does not.
+TEST_F(PageTest, AQueryWithALoneSurrogateSearchesForTheReplacementCharacter) {
+  Session& s = session();
+  const std::string cut = "cut \xE6\x97\xA5\xEF\xBF\xBD\xE6\x9C\xAC here";  // 日, U+FFFD, 本
+  const std::string whole = "\xE6\x97\xA5\xE6\x9C\xAC";                     // 日本
+  ASSERT_TRUE(write_history(s.history_path(), {{cut, "Notes", 60}, {whole, "Notes", 30}}));
+  ASSERT_TRUE(s.open_args({"--history"}));
+  ASSERT_TRUE(s.wait_for("document.querySelectorAll('.wenu-entry').length === 2"));
+  auto texts = [&](const std::string& query) {
+    std::string answer = s.eval_async(
+        "const items = await window.webkit.messageHandlers.wenu.postMessage("
+        "{command: 'history', args: {query: " +
+        query + "}}); return items.map(i => i.text);");
+    return json::parse(answer, nullptr, false);
+  };
+  ASSERT_EQ(texts(R"('\u65e5\ufffd')"), json::array({cut}));
+  for (const char* query :
+       {R"('\u65e5\ud800')", R"('\u65e5\udbff')", R"(' \udc00\u672c ')", R"('\ud83d\u672c')"}) {
+    SCOPED_TRACE(query);
+    EXPECT_EQ(texts(query), json::array({cut}));
+  }
+}
+
 TEST_F(PageTest, TheCopiedMarkMovesToASecondEntryAndClearsOnce) {
   Session& s = session();
   auto ids =
