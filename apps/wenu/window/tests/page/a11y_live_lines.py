@@ -6,15 +6,15 @@ Usage: a11y_live_lines.py PID"""
 import json
 import sys
 
-import pyatspi
+from a11y_walk import walk
 
 
-def attributes(node):
-    out = {}
+def live_of(node):
     for pair in node.getAttributes() or []:
         key, _, value = pair.partition(":")
-        out[key] = value
-    return out
+        if key == "live":
+            return value
+    return None
 
 
 def text_of(node):
@@ -25,30 +25,17 @@ def text_of(node):
         return node.name
 
 
-def lines_under(node, depth, out):
-    if node is None or depth > 60:
-        return
-    try:
-        live = attributes(node).get("live")
-        if live:
-            out.append({"role": node.getRoleName(), "live": live, "text": text_of(node)})
-            return
-        for index in range(node.childCount):
-            lines_under(node.getChildAtIndex(index), depth + 1, out)
-    except Exception:  # a node that went away while walking
-        return
-
-
 def main():
-    pid = int(sys.argv[1])
-    desktop = pyatspi.Registry.getDesktop(0)
     out = []
-    for app in desktop:
-        try:
-            if app is not None and app.get_process_id() == pid:
-                lines_under(app, 0, out)
-        except Exception:
-            continue
+
+    def visit(node):
+        live = live_of(node)
+        if not live:
+            return False
+        out.append({"role": node.getRoleName(), "live": live, "text": text_of(node)})
+        return True
+
+    walk(int(sys.argv[1]), visit)
     json.dump(out, sys.stdout)
 
 

@@ -117,6 +117,7 @@ TEST_F(FailureTest, ALockedHistoryIsToldUnderKeepHistoryAndKeepsItsRows) {
   ASSERT_EQ(live.size(), 1u) << child.out;
   EXPECT_EQ(live[0]["text"], told);
   EXPECT_EQ(live[0]["live"], "assertive");
+  EXPECT_EQ(live[0]["role"], "notification");
 
   ASSERT_TRUE(writer.release());
   wenu::History history(s.history_path());
