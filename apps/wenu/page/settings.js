@@ -69,6 +69,7 @@ const state = {
   drawing: 0, // count of drawings started; only the latest one may land
   list: null, // the history list on screen: { el, items, query, rest }
   starting: true, // until the first frame after the window shows
+  lastAct: null, // the latest settings action: { action, text }, text set when it failed
   labels: {
     settingsTab: "Settings",
     historyTab: "History",
@@ -194,6 +195,7 @@ function menu(lines) {
   const node = el("div", "brinn-menu");
   node.setAttribute("role", "menu");
   const rows = [];
+  const failed = state.lastAct && hasText(state.lastAct.text) ? state.lastAct : null;
   for (const line of lines) {
     if (line.kind === "separator") {
       const sep = el("div", "brinn-separator");
@@ -203,6 +205,12 @@ function menu(lines) {
       const row = menuRow(line, () => runAction(line.action));
       if (line.enabled === true) rows.push(keyed(row, `row:${line.action}`));
       node.append(row);
+      // Why the latest action failed, under its row, and read out when it appears.
+      if (failed && line.action === failed.action) {
+        const why = el("div", "brinn-row-error", failed.text);
+        why.setAttribute("role", "alert");
+        node.append(why);
+      }
     }
   }
   const stop = (row) => {
@@ -232,10 +240,15 @@ function menu(lines) {
   return node;
 }
 
+// A failure stays on screen until the next action: only the latest one is kept.
 function runAction(action) {
   if (typeof action !== "string") return;
+  const attempt = { action, text: null };
+  state.lastAct = attempt;
   invoke("act", { action })
-    .catch(() => {})
+    .catch((error) => {
+      attempt.text = error instanceof Error ? error.message : String(error);
+    })
     .then(() => draw());
 }
 
