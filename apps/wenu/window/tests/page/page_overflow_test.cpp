@@ -80,6 +80,13 @@ std::string hidden_script(const std::string& selector, int min_width, bool whole
          " + ' scroll ' + e.scrollWidth + '/' + e.clientWidth; }); })()";
 }
 
+// The number of lines the welcome badge's text takes.
+constexpr const char* kBadgeLines = R"((e => {
+  const range = document.createRange();
+  range.selectNodeContents(e);
+  return range.getClientRects().length;
+})(document.querySelector('.wenu-welcome-badge')))";
+
 class OverflowTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -216,6 +223,7 @@ TEST_F(OverflowTest, TheWelcomeViewWrapsLongTexts) {
       expect_no_overflow();
       expect_shown(".wenu-check-title", 40, true);
       expect_shown(".wenu-preset", 1, false);
+      EXPECT_EQ(eval_json(s, kBadgeLines), 1) << "the badge keeps its one line";
       if (polls)
         continue;  // a redraw would replace the texts set below
       ASSERT_EQ(eval_json(s,
