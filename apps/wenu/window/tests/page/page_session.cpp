@@ -118,6 +118,14 @@ void snapshot_done(GObject* source, GAsyncResult* result, gpointer data) {
   shot->done = true;
 }
 
+// Sends the event from this device through GTK's event dispatch, then frees it.
+void deliver(GdkEvent* event, GdkDevice* device) {
+  if (device)
+    gdk_event_set_device(event, device);
+  gtk_main_do_event(event);
+  gdk_event_free(event);
+}
+
 template <typename Done>
 bool run_until(Done done, std::chrono::steady_clock::duration limit = kWaitLimit) {
   auto until = std::chrono::steady_clock::now() + limit;
@@ -351,10 +359,7 @@ void Session::key_event(int type, unsigned keyval, unsigned modifiers) {
   event->key.state = modifiers;
   event->key.keyval = keyval;
   event->key.hardware_keycode = keycode;
-  if (keyboard)
-    gdk_event_set_device(event, keyboard);
-  gtk_main_do_event(event);
-  gdk_event_free(event);
+  deliver(event, keyboard);
   pump(std::chrono::milliseconds(30));
 }
 
@@ -407,10 +412,7 @@ void Session::pointer_event(int type, double x, double y) {
     event->button.button = 1;
     event->button.state = type == GDK_BUTTON_RELEASE ? GDK_BUTTON1_MASK : 0;
   }
-  if (pointer)
-    gdk_event_set_device(event, pointer);
-  gtk_main_do_event(event);
-  gdk_event_free(event);
+  deliver(event, pointer);
   pump(std::chrono::milliseconds(30));
 }
 
