@@ -149,14 +149,20 @@ function on(node, type, handler) {
   return node;
 }
 
+// Listens in the capture phase, so that events which do not bubble reach their
+// handlers too.
 function delegate(root, type) {
-  root.addEventListener(type, (event) => {
-    for (let node = event.target; node && node !== root; node = node.parentNode) {
-      const handler = handlers.get(node)?.[type];
-      if (handler) handler(event, node);
-      if (event.cancelBubble) return;
-    }
-  });
+  root.addEventListener(
+    type,
+    (event) => {
+      for (let node = event.target; node && node !== root; node = node.parentNode) {
+        const handler = handlers.get(node)?.[type];
+        if (handler) handler(event, node);
+        if (event.cancelBubble) return;
+      }
+    },
+    { capture: true },
+  );
 }
 
 function isField(node) {
