@@ -65,10 +65,11 @@ const state = {
   copiedId: null,
   tryText: "",
   recheck: null,
-  shown: null, // the tabbed view on screen, if any
+  shown: null, // what is on screen: { view, lines } | { view, items, query } | { view, page }
   drawing: 0, // count of drawings started; only the latest one may land
-  list: null, // the history list on screen: { el, items, query, rest }
+  menuStop: null, // key of the menu row that is the menu's Tab stop
   starting: true, // until the first frame after the window shows
+  lastAct: null, // the latest settings action: { action, text }, text set when it failed
   labels: {
     settingsTab: "Settings",
     historyTab: "History",
@@ -125,30 +126,136 @@ function sprite(name, color, scale = 2) {
   return svg;
 }
 
-// Focus keys: a redraw gives the focus back to the new control with the same key
-// (a row by its action, an entry by its id), so the user keeps their place.
-const focusKeys = new WeakMap();
+// In-place redraws. Every view is built afresh from the latest answers, then the
+// controls on screen are updated to match it: a node that is still there stays the
+// same node and only its differences are applied, so a press, a held key, the
+// focus, the selection and the scroll live through a redraw. Children match by key
+// (a row by its action, an entry by its id) or else, unkeyed, by place and tag.
+// Handlers live in a table beside the nodes and move with an update; one listener
+// per event type on the "app" element calls them, innermost first.
+const keys = new WeakMap();
+const handlers = new WeakMap();
 
 function keyed(node, key) {
-  focusKeys.set(node, key);
+  keys.set(node, key);
   return node;
 }
 
-function focusedPlace() {
-  const active = document.activeElement;
-  if (!active || !app().contains(active) || !focusKeys.has(active)) return null;
-  return { key: focusKeys.get(active), visible: active.matches(":focus-visible"), node: active };
+// `handler(event, node)` runs for events inside `node`; `node` is the one on screen.
+function on(node, type, handler) {
+  const own = handlers.get(node) ?? {};
+  own[type] = handler;
+  handlers.set(node, own);
+  return node;
 }
 
-// Focuses the control under `root` that has the place's key; false when none has.
-function restoreFocus(place, root) {
-  if (!place) return false;
-  for (const node of root.querySelectorAll("[tabindex], button, input, textarea")) {
-    if (focusKeys.get(node) !== place.key) continue;
-    node.focus({ preventScroll: true, focusVisible: place.visible });
-    return document.activeElement === node;
+// Listens in the capture phase, so that events which do not bubble reach their
+// handlers too.
+function delegate(root, type) {
+  root.addEventListener(
+    type,
+    (event) => {
+      for (let node = event.target; node && node !== root; node = node.parentNode) {
+        const handler = handlers.get(node)?.[type];
+        if (handler) handler(event, node);
+        if (event.cancelBubble) return;
+      }
+    },
+    { capture: true },
+  );
+}
+
+function isField(node) {
+  return node instanceof HTMLInputElement || node instanceof HTMLTextAreaElement;
+}
+
+function update(live, fresh) {
+  if (live.nodeType !== Node.ELEMENT_NODE) {
+    if (live.nodeValue !== fresh.nodeValue) live.nodeValue = fresh.nodeValue;
+    return;
   }
-  return false;
+  for (const { name } of [...live.attributes]) {
+    if (!fresh.hasAttribute(name)) live.removeAttribute(name);
+  }
+  for (const { name, value } of fresh.attributes) {
+    if (live.getAttribute(name) !== value) live.setAttribute(name, value);
+  }
+  // A field's text is set only when it differs, so typing keeps its caret.
+  if (isField(live) && live.value !== fresh.value) live.value = fresh.value;
+  const own = handlers.get(fresh);
+  if (own) handlers.set(live, own);
+  else handlers.delete(live);
+  updateChildren(live, [...fresh.childNodes]);
+}
+
+function sameKind(live, fresh) {
+  return (
+    keys.get(live) === undefined &&
+    live.nodeType === fresh.nodeType &&
+    live.nodeName === fresh.nodeName
+  );
+}
+
+// Makes the children of `parent` match the `wanted` nodes, reusing what it can.
+function updateChildren(parent, wanted) {
+  const byKey = new Map();
+  const wantedKeys = new Set(wanted.map((node) => keys.get(node)));
+  for (const child of parent.childNodes) {
+    const key = keys.get(child);
+    if (key !== undefined && wantedKeys.has(key) && !byKey.has(key)) byKey.set(key, child);
+  }
+  let at = parent.firstChild;
+  const drop = () => {
+    const next = at.nextSibling;
+    at.remove();
+    at = next;
+  };
+  for (const fresh of wanted) {
+    const key = keys.get(fresh);
+    const match = key === undefined ? null : byKey.get(key);
+    if (match) {
+      byKey.delete(key);
+      // What nothing wants goes first, so that the match need not move.
+      while (at && at !== match && !byKey.has(keys.get(at))) drop();
+      if (at === match) at = at.nextSibling;
+      else parent.insertBefore(match, at);
+      update(match, fresh);
+    } else if (key === undefined && at && sameKind(at, fresh)) {
+      update(at, fresh);
+      at = at.nextSibling;
+    } else {
+      parent.insertBefore(fresh, at);
+    }
+  }
+  while (at) drop();
+}
+
+// The focusable controls of the page that Tab stops at, in document order.
+function tabStops() {
+  return [...app().querySelectorAll("button, input, textarea, [tabindex]")].filter(
+    (node) => node.tabIndex >= 0 && !node.disabled && node.getClientRects().length > 0,
+  );
+}
+
+// Tab from the last control goes to the first and Shift+Tab from the first to the
+// last, so the focus stays in the page. Shift+Tab (ISO_Left_Tab) can come with an
+// unidentified key; its code is still Tab.
+function wrapTab(event) {
+  const tab = event.key === "Tab" || event.code === "Tab";
+  if (!tab || event.altKey || event.ctrlKey || event.metaKey) return;
+  const stops = tabStops();
+  if (stops.length === 0) return;
+  const from = document.activeElement ?? document.body;
+  const side = event.shiftKey ? Node.DOCUMENT_POSITION_PRECEDING : Node.DOCUMENT_POSITION_FOLLOWING;
+  const beyond = stops.some(
+    (stop) =>
+      stop !== from &&
+      (from.compareDocumentPosition(stop) & side) !== 0 &&
+      (from.compareDocumentPosition(stop) & Node.DOCUMENT_POSITION_CONTAINS) === 0,
+  );
+  if (beyond) return;
+  event.preventDefault();
+  stops[event.shiftKey ? stops.length - 1 : 0].focus({ focusVisible: true });
 }
 
 function takeLabels(page) {
@@ -180,7 +287,7 @@ function menuRow(row, onClick, options = {}) {
   const enabled = row.enabled === true;
   if (enabled) node.tabIndex = -1;
   else node.setAttribute("aria-disabled", "true");
-  node.addEventListener("click", (event) => {
+  on(node, "click", (event) => {
     if (options.keepOpen) event.stopPropagation();
     if (enabled) onClick();
   });
@@ -194,6 +301,7 @@ function menu(lines) {
   const node = el("div", "brinn-menu");
   node.setAttribute("role", "menu");
   const rows = [];
+  const failed = state.lastAct && hasText(state.lastAct.text) ? state.lastAct : null;
   for (const line of lines) {
     if (line.kind === "separator") {
       const sep = el("div", "brinn-separator");
@@ -201,18 +309,27 @@ function menu(lines) {
       node.append(sep);
     } else if (line.kind === "row") {
       const row = menuRow(line, () => runAction(line.action));
-      if (line.enabled === true) rows.push(keyed(row, `row:${line.action}`));
+      if (typeof line.action === "string") keyed(row, `row:${line.action}`);
+      if (line.enabled === true) rows.push(row);
       node.append(row);
+      // Why the latest action failed, under its row, and read out when it appears.
+      if (failed && line.action === failed.action) {
+        const why = keyed(el("div", "brinn-row-error", failed.text), `error:${line.action}`);
+        why.setAttribute("role", "alert");
+        node.append(why);
+      }
     }
   }
-  const stop = (row) => {
-    for (const other of rows) other.tabIndex = other === row ? 0 : -1;
-  };
-  if (rows.length > 0) stop(rows[0]);
-  node.addEventListener("focusin", (event) => {
-    if (rows.includes(event.target)) stop(event.target);
+  const stop = rows.find((row) => keys.get(row) === state.menuStop) ?? rows[0];
+  if (stop) stop.tabIndex = 0;
+  on(node, "focusin", (event, live) => {
+    const rows = actingRows(live);
+    if (!rows.includes(event.target)) return;
+    state.menuStop = keys.get(event.target);
+    for (const row of rows) row.tabIndex = row === event.target ? 0 : -1;
   });
-  node.addEventListener("keydown", (event) => {
+  on(node, "keydown", (event, live) => {
+    const rows = actingRows(live);
     const at = rows.indexOf(event.target);
     if (at < 0 || event.altKey || event.ctrlKey || event.metaKey) return;
     const moves = {
@@ -223,7 +340,7 @@ function menu(lines) {
     };
     if (event.key in moves) {
       event.preventDefault();
-      rows[moves[event.key]].focus();
+      rows[moves[event.key]].focus({ focusVisible: true });
     } else if (event.key === "Enter" || event.key === " ") {
       event.preventDefault();
       if (!event.repeat) event.target.click();
@@ -232,10 +349,19 @@ function menu(lines) {
   return node;
 }
 
+function actingRows(menuNode) {
+  return [...menuNode.querySelectorAll(".brinn-row:not([aria-disabled])")];
+}
+
+// A failure stays on screen until the next action: only the latest one is kept.
 function runAction(action) {
   if (typeof action !== "string") return;
+  const attempt = { action, text: null };
+  state.lastAct = attempt;
   invoke("act", { action })
-    .catch(() => {})
+    .catch((error) => {
+      attempt.text = error instanceof Error ? error.message : String(error);
+    })
     .then(() => draw());
 }
 
@@ -256,29 +382,33 @@ function tabBar() {
     tab.setAttribute("role", "tab");
     tab.setAttribute("aria-selected", view === state.view ? "true" : "false");
     tab.tabIndex = view === state.view ? 0 : -1;
-    tab.addEventListener("click", () => {
+    on(tab, "click", () => {
       if (state.view === view) return;
       state.view = view;
       draw();
     });
     nav.append(tab);
   }
-  nav.addEventListener("keydown", (event) => {
+  on(nav, "keydown", (event, live) => {
     if (event.key !== "ArrowLeft" && event.key !== "ArrowRight") return;
-    const all = [...nav.children];
+    const all = [...live.children];
     const at = all.indexOf(event.target);
     if (at < 0) return;
     event.preventDefault();
     const step = event.key === "ArrowRight" ? 1 : all.length - 1;
-    all[(at + step) % all.length].focus();
+    all[(at + step) % all.length].focus({ focusVisible: true });
   });
   return nav;
 }
 
-async function drawSettings(body) {
+async function drawSettings() {
   const page = await invoke("settings");
   takeLabels(page);
-  body.append(menu(page.lines));
+  return { view: "settings", lines: page.lines };
+}
+
+function settingsBody(shown) {
+  return [menu(shown.lines)];
 }
 
 function entryCard(item) {
@@ -294,12 +424,8 @@ function entryCard(item) {
   meta.append(appName);
   meta.append(el("span", "", item.when));
   card.append(meta);
-  card.addEventListener("click", () => copyEntry(item.id));
+  on(card, "click", () => copyEntry(item.id));
   return card;
-}
-
-function appendCards(list, items) {
-  for (const item of items) list.el.append(entryCard(item));
 }
 
 // Until the first frame, only the entries that can fit in the window are drawn; the
@@ -309,34 +435,51 @@ function firstCards(items) {
   return Math.min(items.length, Math.ceil(window.innerHeight / CARD_MIN_HEIGHT));
 }
 
-// Draws the answer for `query` into the list. A focused entry keeps the focus; the
-// scroll position stays unless the query changed.
-function fillList(list, items, query) {
-  if (!Array.isArray(items)) throw new TypeError("history: not a list");
-  const place = focusedPlace();
-  const inList = place !== null && list.el.contains(place.node);
-  list.el.replaceChildren();
-  list.items = items;
-  list.rest = [];
-  if (query !== list.query) {
-    list.query = query;
-    const body = list.el.closest(".wenu-body");
-    if (body) body.scrollTop = 0;
-  }
+function historyList(items) {
+  const list = keyed(el("div", "wenu-history"), "history");
   if (items.length === 0) {
-    list.el.append(el("div", "wenu-empty", state.labels.emptyHistory));
-    return;
+    list.append(el("div", "wenu-empty", state.labels.emptyHistory));
+    return list;
   }
-  const shown = firstCards(items);
-  appendCards(list, items.slice(0, shown));
-  list.rest = items.slice(shown);
-  if (inList) restoreFocus(place, list.el);
+  for (const item of items.slice(0, firstCards(items))) list.append(entryCard(item));
+  return list;
 }
 
-// Redraws the list on screen, if any, from the answer it shows.
+function searchArea() {
+  const wrap = el("div", "wenu-search-wrap");
+  const input = keyed(el("input", "wenu-search"), "search");
+  input.type = "search";
+  input.value = state.search;
+  input.placeholder = state.labels.searchPlaceholder;
+  on(input, "input", (event, live) => {
+    const query = live.value;
+    state.search = query;
+    invoke("history", { query })
+      .then((answer) => showAnswer(answer, query))
+      .catch(() => {});
+  });
+  wrap.append(input);
+  return wrap;
+}
+
+function historyBody(shown) {
+  return [searchArea(), historyList(shown.items)];
+}
+
+// Shows a search answer in the history view on screen; a new query starts at the top.
+function showAnswer(items, query) {
+  const shown = state.shown;
+  if (!shown || shown.view !== "history" || !Array.isArray(items)) return;
+  const moved = query !== shown.query;
+  state.shown = { view: "history", items, query };
+  render();
+  const body = document.querySelector(".wenu-body");
+  if (moved && body) body.scrollTop = 0;
+}
+
+// Redraws the history view on screen, if it is, from the answer it shows.
 function refreshList() {
-  const list = state.list;
-  if (list && list.el.isConnected) fillList(list, list.items, list.query);
+  if (state.shown && state.shown.view === "history") render();
 }
 
 function copyEntry(id) {
@@ -354,31 +497,12 @@ function copyEntry(id) {
   );
 }
 
-async function drawHistory(body) {
+async function drawHistory() {
   takeLabels(await invoke("settings"));
-  const items = await invoke("history", { query: state.search });
-  const wrap = el("div", "wenu-search-wrap");
-  const input = keyed(el("input", "wenu-search"), "search");
-  input.type = "search";
-  input.value = state.search;
-  input.placeholder = state.labels.searchPlaceholder;
-  wrap.append(input);
   const query = state.search;
-  const list = { el: el("div", "wenu-history"), items: [], query, rest: [] };
-  fillList(list, items, query);
-  input.addEventListener("input", () => {
-    const query = input.value;
-    state.search = query;
-    invoke("history", { query })
-      .then((answer) => fillList(list, answer, query))
-      .catch(() => {});
-  });
-  body.append(wrap, list.el);
-  return () => {
-    state.list = list;
-    input.focus();
-    input.setSelectionRange(input.value.length, input.value.length);
-  };
+  const items = await invoke("history", { query });
+  if (!Array.isArray(items)) throw new TypeError("history: not a list");
+  return { view: "history", items, query };
 }
 
 // Welcome view
@@ -411,7 +535,8 @@ function presetButtons(shortcuts) {
       `preset:${choice.id}`,
     );
     button.type = "button";
-    button.addEventListener("click", () => {
+    button.setAttribute("aria-pressed", active ? "true" : "false");
+    on(button, "click", () => {
       invoke("act", { action: `shortcut:${choice.id}` })
         .catch(() => {})
         .then(() => draw());
@@ -440,8 +565,10 @@ function welcomeView(page) {
   card.append(checkRow(page.shortcutReady, page.shortcutTitle, page.shortcutDetail));
   card.append(presetButtons(page.shortcuts));
 
+  // The label and Done cheer while the try-it text holds anything but white space.
+  const set = hasText(state.tryText);
   const tryCard = el("div", "wenu-try-card");
-  const label = el("label", "wenu-try-label");
+  const label = el("label", "wenu-try-label", set ? `✓ ${page.allSet}` : page.tryTitle ?? "");
   const box = keyed(el("textarea", "wenu-try-box"), "try");
   box.id = "wenu-try";
   box.dir = "auto";
@@ -449,50 +576,36 @@ function welcomeView(page) {
   box.rows = 3;
   box.value = state.tryText;
   box.placeholder = page.tryPlaceholder;
+  on(box, "input", (event, live) => {
+    state.tryText = live.value;
+    render();
+  });
   tryCard.append(label, box);
 
   const footer = el("div", "wenu-welcome-footer");
   const later = keyed(el("button", "wenu-secondary", page.skipLabel), "later");
-  const done = keyed(el("button", "wenu-primary", page.doneLabel), "done");
+  const doneClass = set ? "wenu-primary cheered" : "wenu-primary";
+  const done = keyed(el("button", doneClass, page.doneLabel), "done");
   for (const button of [later, done]) {
     button.type = "button";
-    button.addEventListener("click", finishWelcome);
+    on(button, "click", finishWelcome);
     footer.append(button);
   }
 
-  const cheer = () => {
-    const set = hasText(state.tryText);
-    label.textContent = set ? `✓ ${page.allSet}` : String(page.tryTitle ?? "");
-    done.classList.toggle("cheered", set);
-  };
-  cheer();
-  box.addEventListener("input", () => {
-    state.tryText = box.value;
-    cheer();
-  });
-
   view.append(hero, card, tryCard, footer);
-  return { view, box };
+  return view;
 }
 
 async function drawWelcome() {
-  const seq = ++state.drawing;
   const page = await invoke("welcome");
-  if (seq !== state.drawing) return;
-  const { view, box } = welcomeView(page);
-  const oldView = document.querySelector(".wenu-welcome");
-  const scroll = oldView ? oldView.scrollTop : 0;
-  const place = focusedPlace();
-  app().replaceChildren(view);
-  if (scroll) view.scrollTop = scroll;
-  // The try-it box takes the focus only when no other control of the view had it.
-  if (place && place.key === "try") {
-    const old = place.node;
-    box.focus({ preventScroll: true });
-    box.setSelectionRange(old.selectionStart, old.selectionEnd, old.selectionDirection);
-  } else if (!restoreFocus(place, view) && page.modelReady === true && state.tryText === "") {
-    box.focus();
-  }
+  return { view: "welcome", page };
+}
+
+function welcomeShown(page) {
+  // The try-it box takes the focus only when no control of the view has it.
+  const box = document.querySelector(".wenu-try-box");
+  const focused = app().contains(document.activeElement);
+  if (box && !focused && page.modelReady === true && state.tryText === "") box.focus();
   clearTimeout(state.recheck);
   state.recheck = null;
   if (page.modelReady !== true || page.shortcutReady !== true) {
@@ -504,28 +617,41 @@ async function drawWelcome() {
 
 // Drawing
 
-async function drawTabbed() {
-  const seq = ++state.drawing;
-  const view = state.view;
-  const body = el("div", "wenu-body");
-  const after = view === "history" ? await drawHistory(body) : await drawSettings(body);
-  if (seq !== state.drawing) return;
-  // A redraw of the same view keeps the scroll position and the focused control.
-  const old = state.shown === view ? document.querySelector(".wenu-body") : null;
-  const scroll = old ? old.scrollTop : 0;
-  const place = focusedPlace();
-  app().replaceChildren(tabBar(), body);
-  state.shown = view;
-  state.list = null;
-  if (scroll) body.scrollTop = scroll;
-  if (after) after();
-  else restoreFocus(place, app());
+// The content of the "app" element for what is shown: the welcome view, or the tab
+// bar over the body of a tabbed view (one body per view, so a switch starts afresh).
+function screen(shown) {
+  if (shown.view === "welcome") return [welcomeView(shown.page)];
+  const body = keyed(el("div", "wenu-body"), `body:${shown.view}`);
+  body.append(...(shown.view === "history" ? historyBody(shown) : settingsBody(shown)));
+  return [tabBar(), body];
 }
 
-// Draws the current view; a failed command leaves the previous content in place.
+// Brings the "app" element up to date with what is shown, in place.
+function render() {
+  if (state.shown) updateChildren(app(), screen(state.shown));
+}
+
+// Draws the current view from fresh answers; a failed command leaves the previous
+// content in place. Only the latest drawing started may land.
+async function drawView() {
+  const seq = ++state.drawing;
+  const view = state.view;
+  const drawers = { welcome: drawWelcome, history: drawHistory, settings: drawSettings };
+  const shown = await drawers[view]();
+  if (seq !== state.drawing) return;
+  const fresh = screen(shown);
+  state.shown = shown;
+  updateChildren(app(), fresh);
+  if (view === "welcome") welcomeShown(shown.page);
+  if (view === "history") {
+    const input = document.querySelector(".wenu-search");
+    input.focus();
+    input.setSelectionRange(input.value.length, input.value.length);
+  }
+}
+
 function draw() {
-  const drawing = state.view === "welcome" ? drawWelcome() : drawTabbed();
-  return drawing.catch(() => {});
+  return drawView().catch(() => {});
 }
 
 // Lays the whole document out now (the body's own size can be answered without
@@ -548,10 +674,7 @@ function settle() {
 function finishStart() {
   if (!state.starting) return;
   state.starting = false;
-  const list = state.list;
-  if (!list || !list.el.isConnected) return;
-  appendCards(list, list.rest);
-  list.rest = [];
+  refreshList();
 }
 
 // Animation frames run only once the window shows: the second one comes after the
@@ -560,6 +683,9 @@ function afterFirstFrame() {
   requestAnimationFrame(() => requestAnimationFrame(finishStart));
   setTimeout(finishStart, START_WAIT_MS);
 }
+
+for (const type of ["click", "keydown", "focusin", "input"]) delegate(app(), type);
+document.addEventListener("keydown", wrapTab);
 
 draw()
   .then(settle)

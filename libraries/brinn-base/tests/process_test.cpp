@@ -180,9 +180,9 @@ TEST(SpawnSetup, ChildStartsWithDefaultSignalsAndItsDescriptors) {
   sigaddset(&usr1, SIGUSR1);
   ::pthread_sigmask(SIG_BLOCK, &usr1, &old_mask);
 
-  // The shell becomes grep, which reads its own status: a waiting shell blocks signals.
   auto started =
-      start_shell("exec grep -E '^Sig(Ign|Blk):' /proc/$$/status", ProcessGroup::inherit);
+      // exec: grep reads its own start-up state, not a shell caught mid-fork.
+      start_shell("exec grep -E '^Sig(Ign|Blk):' /proc/self/status", ProcessGroup::inherit);
   ::pthread_sigmask(SIG_SETMASK, &old_mask, nullptr);
   ::sigaction(SIGPIPE, &old, nullptr);
   ASSERT_TRUE(started);

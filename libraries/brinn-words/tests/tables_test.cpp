@@ -62,6 +62,10 @@ const std::vector<Translation> kLookedUp = {
      {"Probier es aus", "Pruébalo", "Essayez", "Provalo", "Experimente", "試してみましょう", "사용해 보기", "试一试", "試試看"}},
     {"Hold %@ to talk, or tap it to start and stop",
      {"Halte %@ zum Sprechen, oder tipp einmal zum Starten und Stoppen", "Mantén %@ para hablar, o púlsala una vez para empezar y parar", "Maintenez %@ pour parler, ou appuyez une fois pour démarrer puis arrêter", "Tieni premuto %@ per parlare, o premilo una volta per avviare e fermare", "Segure %@ para falar, ou toque uma vez para começar e parar", "%@を押したまま話すか、1回押して開始・もう1回で停止", "%@ 키를 누른 채 말하거나, 한 번 눌러 시작하고 다시 눌러 멈추세요", "按住 %@ 说话，或按一下开始、再按一下停止", "按住 %@ 說話，或按一下開始、再按一下停止"}},
+    {"Not saved: %@",
+     {"Nicht gespeichert: %@", "No se ha guardado: %@", "Non enregistré\u00a0: %@", "Non salvato: %@", "Não salvo: %@", "保存できませんでした：%@", "저장하지 못했습니다: %@", "未保存：%@", "未儲存：%@"}},
+    {"History not erased: %@",
+     {"Verlauf nicht gelöscht: %@", "No se ha borrado el historial: %@", "Historique non effacé\u00a0: %@", "Cronologia non cancellata: %@", "Histórico não apagado: %@", "履歴を消去できませんでした：%@", "기록을 지우지 못했습니다: %@", "历史记录未清除：%@", "歷史記錄未清除：%@"}},
 };
 // clang-format on
 
@@ -105,7 +109,7 @@ std::set<std::string> keys_of(const brinn::Words& w) {
 
 TEST(StoredTables, EveryLanguageHasTheSameKeys) {
   const brinn::Words en = brinn::Words::load("wenu", "en");
-  ASSERT_EQ(en.table.size(), 299u);
+  ASSERT_EQ(en.table.size(), 301u);
   const std::set<std::string> keys = keys_of(en);
   for (const auto& tag : kAllTags) {
     SCOPED_TRACE(tag);

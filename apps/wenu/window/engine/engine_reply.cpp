@@ -1,34 +1,24 @@
 // The engine's reply record and its readers.
 #include "engine/engine_link.h"
+#include "record/record_binding.h"
 
 #include <array>
 
 namespace wenu_window {
 namespace {
 
-using Shape = FieldSchema::Shape;
-
-constexpr std::array<FieldSchema, 8> kResponseFields{{
-    {"ok", Shape::scalar, read_bool, nullptr},
-    {"phase", Shape::scalar, read_optional_string, nullptr},
-    {"model", Shape::scalar, read_optional_string, nullptr},
-    {"model_percent", Shape::scalar, read_optional_percent, nullptr},
-    {"hotkey_backend", Shape::scalar, read_optional_string, nullptr},
-    {"can_paste", Shape::scalar, read_optional_bool, nullptr},
-    {"version", Shape::scalar, read_optional_string, nullptr},
-    {"update_available", Shape::scalar, read_optional_string, nullptr},
+constexpr std::array<BoundField<Response>, 8> kResponseBound{{
+    bind<&Response::ok>("ok", read_bool),
+    bind<&Response::phase>("phase", read_optional_string),
+    bind<&Response::model>("model", read_optional_string),
+    bind<&Response::model_percent>("model_percent", read_optional_percent),
+    bind<&Response::hotkey_backend>("hotkey_backend", read_optional_string),
+    bind<&Response::can_paste>("can_paste", read_optional_bool),
+    bind<&Response::version>("version", read_optional_string),
+    bind<&Response::update_available>("update_available", read_optional_string),
 }};
-constexpr RecordSchema kResponseSchema{kResponseFields, 1};
-
-bool present(const ReadValue& v) {
-  return v.kind != ReadValue::Kind::absent && v.kind != ReadValue::Kind::null;
-}
-
-std::optional<std::string> text_of(const ReadValue& v) {
-  if (!present(v))
-    return std::nullopt;
-  return v.text;
-}
+constexpr auto kResponseFields = schema_fields(kResponseBound);
+constexpr RecordSchema kResponseSchema{kResponseFields, 1};  // ok
 
 }  // namespace
 
@@ -52,18 +42,8 @@ std::optional<Response> parse_response(std::string_view line) {
   std::optional<ReadValue> read = read_record(line, kResponseSchema);
   if (!read)
     return std::nullopt;
-  const std::vector<ReadValue>& f = read->items;
   Response r;
-  r.ok = f[0].boolean;
-  r.phase = text_of(f[1]);
-  r.model = text_of(f[2]);
-  if (present(f[3]))
-    r.model_percent = static_cast<std::uint8_t>(f[3].number);
-  r.hotkey_backend = text_of(f[4]);
-  if (present(f[5]))
-    r.can_paste = f[5].boolean;
-  r.version = text_of(f[6]);
-  r.update_available = text_of(f[7]);
+  take_fields(kResponseBound, *read, r);
   return r;
 }
 

@@ -9,6 +9,7 @@
 #include <array>
 #include <filesystem>
 #include <string>
+#include <utility>
 
 // The two web addresses are build settings (WENU_ABOUT_URL, WENU_AUTHOR_URL).
 #if !defined(WENU_ABOUT_URL) || !defined(WENU_AUTHOR_URL)
@@ -30,6 +31,12 @@ bool starts_with(std::string_view text, std::string_view prefix, std::string_vie
 brinn::Result<void> erase_history(const AppState& state) {
   wenu::History history(history_path(state));
   return history.erase_all();
+}
+
+// What did not happen and why, in the user's language: "Not saved: %@" filled with
+// the error text.
+std::string failure_text(const AppState& state, std::string_view what, std::string why) {
+  return state.texts.text(what, {brinn::WordArg::Text(std::move(why))});
 }
 
 }  // namespace
@@ -86,7 +93,7 @@ void act_command(wenu_shell::Invoke& call, const AppState& state, std::string_vi
     return;
   }
   if (auto saved = save_settings(settings, state.dirs.config); !saved) {
-    call.reject(saved.error());
+    call.reject(failure_text(state, "Not saved: %@", saved.error()));
     return;
   }
   brinn::Result<void> erased;
@@ -95,7 +102,7 @@ void act_command(wenu_shell::Invoke& call, const AppState& state, std::string_vi
   // The engine reloads even when the erase failed, so that it stops recording.
   (void)engine_request(state.dirs.runtime, EngineCommand::reload);
   if (!erased) {
-    call.reject(erased.error());
+    call.reject(failure_text(state, "History not erased: %@", erased.error()));
     return;
   }
   call.resolve_null();

@@ -19,7 +19,9 @@ brinn::Result<void> apply_action(Settings& settings, std::string_view action);
 
 // `act`: check-updates, about and author touch no settings; every other action is
 // load, apply, save, (erase the history when keeping it was turned off), reload.
-// Answers null or the error text.
+// Answers null or the error text; a failed save or erase is told in the user's
+// language, as "Not saved: <why>" or "History not erased: <why>" (the erase's after
+// the reload).
 void act_command(wenu_shell::Invoke& call, const AppState& state, std::string_view action);
 
 // `finish_welcome`: marks the welcome as done, saves, reloads the engine and posts

@@ -15,6 +15,8 @@ bool is_digit(char c) {
   return c >= '0' && c <= '9';
 }
 
+constexpr std::uint32_t kReplacement = 0xFFFD;
+
 int hex_value(char c) {
   if (c >= '0' && c <= '9')
     return c - '0';
@@ -65,8 +67,7 @@ class Reader {
           next = next == Next::key_or_end ? Next::key : Next::value;
           break;
         case Next::key: {
-          bool text = false;
-          if (!at('"') || !string(text) || !handler_.key(buffer_, text))
+          if (!at('"') || !string() || !handler_.key(buffer_))
             return false;
           skip_space();
           if (!at(':'))
@@ -126,10 +127,9 @@ class Reader {
     JsonScalar value;
     char c = json_[pos_];
     if (c == '"') {
-      bool text = false;
-      if (!string(text))
+      if (!string())
         return false;
-      value.kind = text ? JsonScalar::Kind::string : JsonScalar::Kind::lone_surrogate_string;
+      value.kind = JsonScalar::Kind::string;
       value.text = buffer_;
     } else if (c == '-' || is_digit(c)) {
       if (!number(value))
@@ -217,12 +217,10 @@ class Reader {
     return true;
   }
 
-  // The string at the opening quote, decoded into buffer_. `text` is false when an escape
-  // holds a lone surrogate; the rest of the string is still checked.
-  bool string(bool& text) {
+  // The string at the opening quote, decoded into buffer_; a lone surrogate escape gives U+FFFD.
+  bool string() {
     ++pos_;
     buffer_.clear();
-    text = true;
     for (;;) {
       std::size_t run = pos_;
       while (pos_ < json_.size() && json_[pos_] != '"' && json_[pos_] != '\\' &&
@@ -263,7 +261,7 @@ class Reader {
           if (!hex4(cp))
             return false;
           if (cp >= 0xDC00 && cp <= 0xDFFF) {
-            text = false;
+            append_utf8(buffer_, kReplacement);
           } else if (cp >= 0xD800 && cp <= 0xDBFF) {
             // A low surrogate escape must follow; anything else is left for the next round.
             std::size_t high_end = pos_;
@@ -277,7 +275,7 @@ class Reader {
               append_utf8(buffer_, 0x10000 + ((cp - 0xD800) << 10) + (low - 0xDC00));
             } else {
               pos_ = high_end;
-              text = false;
+              append_utf8(buffer_, kReplacement);
             }
           } else {
             append_utf8(buffer_, cp);

@@ -1,8 +1,8 @@
 // A strict, iterative JSON reader (RFC 8259) that hands each token to a handler.
 //
 // It checks the grammar only and converts nothing it does not have to: a number of any size is
-// scanned, never computed (only digits-only integers are read as a value), and a string whose
-// \u escapes hold a lone surrogate is still a string of the grammar, delivered as not text.
+// scanned, never computed (only digits-only integers are read as a value). A \u escape of a
+// surrogate that is not half of a pair is well-formed JSON and is read as U+FFFD.
 #pragma once
 
 #include <cstdint>
@@ -12,8 +12,6 @@ namespace wenu_window {
 
 // One scalar as the reader delivers it. Only digits-only integers up to 2^64-1 are
 // unsigned_number; every other number (negative, fraction, exponent, larger) is other_number.
-// A string whose escapes hold a lone surrogate (\ud800, \udc00, a high one not followed by a
-// low one) is lone_surrogate_string: well-formed JSON, but no text.
 struct JsonScalar {
   enum class Kind : std::uint8_t {
     null,
@@ -21,7 +19,6 @@ struct JsonScalar {
     unsigned_number,
     other_number,
     string,
-    lone_surrogate_string,
   };
   Kind kind = Kind::null;
   bool boolean = false;
@@ -33,8 +30,8 @@ struct JsonScalar {
 class JsonHandler {
  public:
   virtual bool scalar(const JsonScalar& value) = 0;
-  // An object's key: `text` is false when its escapes hold a lone surrogate.
-  virtual bool key(std::string_view key, bool text) = 0;
+  // An object's key, decoded; valid until the next event.
+  virtual bool key(std::string_view key) = 0;
   virtual bool open(bool object) = 0;
   virtual bool close() = 0;
 

@@ -26,15 +26,14 @@ class RecordSax final : public JsonHandler {
 
   bool done() const { return done_; }
 
-  // A key that is not text (a lone surrogate escape) is no field name: it is skipped.
-  bool key(std::string_view key, bool text) override {
+  bool key(std::string_view key) override {
     if (skip_depth_ > 0)
       return true;
     Frame& f = frames_.back();
     if (!f.record)
       return false;
     const auto& fields = f.record->fields;
-    for (std::size_t i = 0; text && i < fields.size(); ++i) {
+    for (std::size_t i = 0; i < fields.size(); ++i) {
       if (fields[i].key == key) {
         if (f.seen[i])
           return false;

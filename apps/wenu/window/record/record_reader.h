@@ -18,9 +18,9 @@ namespace wenu_window {
 // at any depth, a repeated known key fails) or as an array of its fields in order.
 // Wrong types fail; only whitespace may follow; the text must be valid UTF-8 with no
 // NUL byte and no byte-order mark. Nothing is returned unless the whole text is read.
-// A skipped value only has to be well-formed JSON: a number too large for any type or a
-// lone surrogate escape is skipped there (also in an unknown key), while in a known field
-// it is a wrong value: a lone surrogate is no text.
+// A skipped value only has to be well-formed JSON: a number too large for any type is
+// skipped there (also in an unknown key), while in a known field it is a wrong value.
+// A lone surrogate escape in any string reads as U+FFFD.
 
 // What the reader keeps of one known value.
 struct ReadValue {

@@ -1,7 +1,7 @@
 // The settings record: defaults, its schema for the strict reader, and loading.
 #include "settings/settings.h"
 
-#include "record/record_reader.h"
+#include "record/record_binding.h"
 #include "settings/file_io.h"
 
 #include <brinn/fd.h>
@@ -19,68 +19,54 @@ namespace {
 
 using Shape = FieldSchema::Shape;
 
-constexpr std::array<FieldSchema, 3> kShortcutFields{{
-    {"kind", Shape::scalar, read_string, nullptr},
-    {"key_code", Shape::scalar, read_u16, nullptr},
-    {"modifiers", Shape::scalar, read_u64, nullptr},
+constexpr std::array<BoundField<ShortcutConfig>, 3> kShortcutBound{{
+    bind<&ShortcutConfig::kind>("kind", read_string),
+    bind<&ShortcutConfig::key_code>("key_code", read_u16),
+    bind<&ShortcutConfig::modifiers>("modifiers", read_u64),
 }};
+constexpr auto kShortcutFields = schema_fields(kShortcutBound);
 constexpr RecordSchema kShortcutSchema{kShortcutFields, 3};
 
-constexpr std::array<FieldSchema, 2> kHeardFields{{
-    {"heard", Shape::scalar, read_string, nullptr},
-    {"word", Shape::scalar, read_string, nullptr},
+constexpr std::array<BoundField<HeardEntry>, 2> kHeardBound{{
+    bind<&HeardEntry::heard>("heard", read_string),
+    bind<&HeardEntry::word>("word", read_string),
 }};
+constexpr auto kHeardFields = schema_fields(kHeardBound);
 constexpr RecordSchema kHeardSchema{kHeardFields, 2};
 
-constexpr std::array<FieldSchema, 16> kSettingsFields{{
-    {"shortcut", Shape::record, nullptr, &kShortcutSchema},
-    {"shortcut_mode", Shape::scalar, read_optional_string, nullptr},
-    {"confirm_cancel", Shape::scalar, read_bool, nullptr},
-    {"submits", Shape::scalar, read_bool, nullptr},
-    {"keeps_history", Shape::scalar, read_bool, nullptr},
-    {"polish", Shape::scalar, read_bool, nullptr},
-    {"paragraphs", Shape::scalar, read_bool, nullptr},
-    {"paragraphs_always", Shape::list, read_string, nullptr},
-    {"paragraphs_never", Shape::list, read_string, nullptr},
-    {"muted", Shape::scalar, read_bool, nullptr},
-    {"mic", Shape::scalar, read_optional_string, nullptr},
-    {"words", Shape::list, read_string, nullptr},
-    {"heard", Shape::record_list, nullptr, &kHeardSchema},
-    {"pill", Shape::scalar, read_string, nullptr},
-    {"updates", Shape::scalar, read_bool, nullptr},
-    {"welcomed", Shape::scalar, read_bool, nullptr},
-}};
-constexpr RecordSchema kSettingsSchema{kSettingsFields, 0};
-
-bool given(const ReadValue& v) {
-  return v.kind != ReadValue::Kind::absent;
+void take_shortcut(const ReadValue& v, Settings& s) {
+  if (v.kind != ReadValue::Kind::absent)
+    take_fields(kShortcutBound, v, s.shortcut);
 }
 
-void take(const ReadValue& v, bool& out) {
-  if (given(v))
-    out = v.boolean;
-}
-void take(const ReadValue& v, std::string& out) {
-  if (given(v))
-    out = v.text;
-}
-void take(const ReadValue& v, std::optional<std::string>& out) {
-  if (!given(v))
+void take_heard(const ReadValue& v, Settings& s) {
+  if (v.kind == ReadValue::Kind::absent)
     return;
-  if (v.kind == ReadValue::Kind::null) {
-    out.reset();
-  } else {
-    out = v.text;
-  }
-}
-void take(const ReadValue& v, std::vector<std::string>& out) {
-  if (!given(v))
-    return;
-  out.clear();
-  out.reserve(v.items.size());
+  s.heard.clear();
   for (const ReadValue& item : v.items)
-    out.push_back(item.text);
+    take_fields(kHeardBound, item, s.heard.emplace_back());
 }
+
+constexpr std::array<BoundField<Settings>, 16> kSettingsBound{{
+    {{"shortcut", Shape::record, nullptr, &kShortcutSchema}, take_shortcut},
+    bind<&Settings::shortcut_mode>("shortcut_mode", read_optional_string),
+    bind<&Settings::confirm_cancel>("confirm_cancel", read_bool),
+    bind<&Settings::submits>("submits", read_bool),
+    bind<&Settings::keeps_history>("keeps_history", read_bool),
+    bind<&Settings::polish>("polish", read_bool),
+    bind<&Settings::paragraphs>("paragraphs", read_bool),
+    bind<&Settings::paragraphs_always>("paragraphs_always", read_string),
+    bind<&Settings::paragraphs_never>("paragraphs_never", read_string),
+    bind<&Settings::muted>("muted", read_bool),
+    bind<&Settings::mic>("mic", read_optional_string),
+    bind<&Settings::words>("words", read_string),
+    {{"heard", Shape::record_list, nullptr, &kHeardSchema}, take_heard},
+    bind<&Settings::pill>("pill", read_string),
+    bind<&Settings::updates>("updates", read_bool),
+    bind<&Settings::welcomed>("welcomed", read_bool),
+}};
+constexpr auto kSettingsFields = schema_fields(kSettingsBound);
+constexpr RecordSchema kSettingsSchema{kSettingsFields, 0};
 
 }  // namespace
 
@@ -96,32 +82,8 @@ std::optional<Settings> parse_settings(std::string_view text) {
   std::optional<ReadValue> read = read_record(text, kSettingsSchema);
   if (!read)
     return std::nullopt;
-  const std::vector<ReadValue>& f = read->items;
   Settings s = Settings::defaults();
-  if (given(f[0])) {
-    const std::vector<ReadValue>& k = f[0].items;
-    s.shortcut.kind = k[0].text;
-    s.shortcut.key_code = static_cast<std::uint16_t>(k[1].number);
-    s.shortcut.modifiers = k[2].number;
-  }
-  take(f[1], s.shortcut_mode);
-  take(f[2], s.confirm_cancel);
-  take(f[3], s.submits);
-  take(f[4], s.keeps_history);
-  take(f[5], s.polish);
-  take(f[6], s.paragraphs);
-  take(f[7], s.paragraphs_always);
-  take(f[8], s.paragraphs_never);
-  take(f[9], s.muted);
-  take(f[10], s.mic);
-  take(f[11], s.words);
-  if (given(f[12])) {
-    for (const ReadValue& e : f[12].items)
-      s.heard.push_back({e.items[0].text, e.items[1].text});
-  }
-  take(f[13], s.pill);
-  take(f[14], s.updates);
-  take(f[15], s.welcomed);
+  take_fields(kSettingsBound, *read, s);
   return s;
 }
 

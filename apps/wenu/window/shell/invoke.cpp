@@ -1,6 +1,7 @@
 #include "shell/invoke.h"
 
 #include "shell/json_mismatch.h"
+#include "shell/lone_surrogates.h"
 
 #include <nlohmann/json.hpp>
 
@@ -23,12 +24,12 @@ std::string bytes_payload(const std::string& command, std::string_view key) {
 }
 
 // The value under key, or the error text for a bytes payload, a non-object or a
-// missing key.
+// missing key. A lone surrogate escape in a string reads as U+FFFD.
 brinn::Result<nlohmann::json> arg_value(const std::string& command, const CallArgs& args,
                                         std::string_view key) {
   if (args.bytes)
     return brinn::fail(bytes_payload(command, key));
-  nlohmann::json object = nlohmann::json::parse(args.json, nullptr, false);
+  nlohmann::json object = nlohmann::json::parse(replace_lone_surrogates(args.json), nullptr, false);
   if (!object.is_object())
     return brinn::fail(missing_key(command, key));
   auto it = object.find(key);

@@ -42,6 +42,8 @@ std::size_t open_fds() {
   return n;
 }
 
+const std::string kFffd = "\xEF\xBF\xBD";  // U+FFFD
+
 struct ReplyCase {
   const char* name;
   std::string line;
@@ -151,9 +153,21 @@ std::vector<ReplyCase> reply_cases() {
       {"percent over a double", R"({"ok":true,"model_percent":1e400})", std::nullopt},
       {"percent of 400 digits", "{\"ok\":true,\"model_percent\":" + std::string(400, '9') + "}",
        std::nullopt},
-      {"phase with a lone surrogate", R"({"ok":true,"phase":"\ud800"})", std::nullopt},
-      {"version with a lone surrogate", R"({"ok":true,"version":"1\udc00"})", std::nullopt},
-      {"array form text with a lone surrogate", R"([true,"\ud800"])", std::nullopt},
+      // A surrogate escape that is not half of a pair reads as U+FFFD.
+      {"phase with a lone surrogate", R"({"ok":true,"phase":"\ud800"})",
+       ok_with([](Response& r) { r.phase = kFffd; })},
+      {"version with a lone surrogate", R"({"ok":true,"version":"1\udc00"})",
+       ok_with([](Response& r) { r.version = "1" + kFffd; })},
+      {"array form text with a lone surrogate", R"([true,"\ud800"])",
+       ok_with([](Response& r) { r.phase = kFffd; })},
+      {"update cut after a high surrogate", R"({"ok":true,"update_available":"v2 \ud83d"})",
+       ok_with([](Response& r) { r.update_available = "v2 " + kFffd; })},
+      {"model with a reversed pair", R"({"ok":true,"model":"\ude00\ud83d"})",
+       ok_with([](Response& r) { r.model = kFffd + kFffd; })},
+      {"backend with a high surrogate before a letter",
+       R"({"ok":true,"hotkey_backend":"\ud83d\u0041"})",
+       ok_with([](Response& r) { r.hotkey_backend = kFffd + "A"; })},
+      {"surrogate bytes in a text", "{\"ok\":true,\"phase\":\"\xED\xA0\x80\"}", std::nullopt},
       {"surrogate pair decoded", R"({"ok":true,"phase":"\ud83d\ude00"})",
        ok_with([](Response& r) { r.phase = "\xF0\x9F\x98\x80"; })},
   };
@@ -176,6 +190,30 @@ std::string case_name(const char* name) {
 
 INSTANTIATE_TEST_SUITE_P(Cases, ParseReply, ::testing::ValuesIn(reply_cases()),
                          [](const auto& info) { return case_name(info.param.name); });
+
+// Each key, with a value unlike every other field's, lands in the field of its name only.
+TEST(ParseReply, EachKeyIsReadIntoTheFieldOfItsName) {
+  struct KeyCase {
+    const char* key;
+    const char* value;
+    std::function<void(Response&)> change;
+  };
+  const std::vector<KeyCase> cases = {
+      {"phase", R"("ph")", [](Response& r) { r.phase = "ph"; }},
+      {"model", R"("mo")", [](Response& r) { r.model = "mo"; }},
+      {"model_percent", "42", [](Response& r) { r.model_percent = 42; }},
+      {"hotkey_backend", R"("hb")", [](Response& r) { r.hotkey_backend = "hb"; }},
+      {"can_paste", "false", [](Response& r) { r.can_paste = false; }},
+      {"version", R"("v")", [](Response& r) { r.version = "v"; }},
+      {"update_available", R"("u")", [](Response& r) { r.update_available = "u"; }},
+  };
+  for (const KeyCase& c : cases) {
+    SCOPED_TRACE(c.key);
+    EXPECT_EQ(parse_response("{\"" + std::string(c.key) + "\":" + c.value + ",\"ok\":true}"),
+              ok_with(c.change));
+  }
+  EXPECT_EQ(parse_response(R"({"ok":false})"), Response{});
+}
 
 TEST(EngineCommand, RequestLines) {
   EXPECT_EQ(engine_request_line(EngineCommand::status), "{\"cmd\":\"status\"}\n");
@@ -234,7 +272,7 @@ std::vector<ExchangeCase> exchange_cases() {
            R"({"x":[{"\ud800":["\udc00",1e999999999]}],"ok":true,"phase":"idle","model":"ready"})"),
        idle_ready()},
       {"phase with a lone surrogate", EngineReply::line(R"({"ok":true,"phase":"\ud800"})"),
-       std::nullopt},
+       ok_with([](Response& r) { r.phase = kFffd; })},
       {"line over the limit",
        EngineReply::line(R"({"ok":true,"x":")" + std::string(kMaxReplyLine, 'x') + "\"}"),
        std::nullopt},

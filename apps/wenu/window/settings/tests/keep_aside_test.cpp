@@ -59,7 +59,7 @@ TEST(KeepAside, KeepsOnlyFilesThatDoNotReadAsSettings) {
       {"readable with unknown keys", R"({"later": {"a": 1}, "muted": true})", false},
       {"unknown keys with a huge number and a lone surrogate",
        R"({"x": 1e309, "\ud800": ["\udc00"], "muted": true})", false},
-      {"lone surrogate in a known text", R"({"pill": "\ud800", "muted": true})", true},
+      {"lone surrogate in a known text", R"({"pill": "\ud800", "muted": true})", false},
       {"empty", "", false},
   };
   for (const KeepCase& c : cases) {

@@ -46,6 +46,7 @@ Change muted() {
 }
 
 const std::string kBom = "\xEF\xBB\xBF";
+const std::string kFffd = "\xEF\xBF\xBD";  // U+FFFD
 
 std::vector<ReadCase> read_cases() {
   return {
@@ -157,17 +158,53 @@ std::vector<ReadCase> read_cases() {
       {"missing colon", R"({"x" 1, "muted": true})", std::nullopt},
       {"unclosed record", R"({"muted": true)", std::nullopt},
       {"unclosed deep skipped value", "{\"x\": " + std::string(100000, '['), std::nullopt},
-      // Known fields keep their types: a lone surrogate is no text, a huge number no value.
+      // Known fields keep their types: a huge number is no value.
       {"bool as number over a double", R"({"muted": 1e400})", std::nullopt},
       {"key_code over a double", R"({"shortcut": ["m", 1e400, 0]})", std::nullopt},
       {"modifiers of 400 digits", "{\"shortcut\": [\"m\", 1, " + std::string(400, '9') + "]}",
        std::nullopt},
-      {"text with a lone surrogate", R"({"pill": "\ud800"})", std::nullopt},
-      {"optional text with a lone surrogate", R"({"mic": "a\udc00"})", std::nullopt},
-      {"list element with a lone surrogate", R"({"words": ["a", "\ud800\u0041"]})", std::nullopt},
-      {"heard text with a lone surrogate", R"({"heard": [["\ud800", "W"]]})", std::nullopt},
-      {"shortcut kind with a lone surrogate", R"({"shortcut": ["\udbff", 1, 0]})", std::nullopt},
-      {"array form text with a lone surrogate", R"([["m", 1, 0], "\ud800"])", std::nullopt},
+      // A surrogate escape that is not half of a pair reads as U+FFFD in every known text.
+      {"text with a lone surrogate", R"({"pill": "\ud800"})", [](Settings& s) { s.pill = kFffd; }},
+      {"optional text with a lone surrogate", R"({"mic": "a\udc00"})",
+       [](Settings& s) { s.mic = "a" + kFffd; }},
+      {"list element with a lone surrogate", R"({"words": ["a", "\ud800\u0041"]})",
+       [](Settings& s) {
+         s.words = {"a", kFffd + "A"};
+       }},
+      {"heard text with a lone surrogate", R"({"heard": [["\ud800", "W"]]})",
+       [](Settings& s) {
+         s.heard = {{kFffd, "W"}};
+       }},
+      {"shortcut kind with a lone surrogate", R"({"shortcut": ["\udbff", 1, 0]})",
+       [](Settings& s) {
+         s.shortcut = {kFffd, 1, 0};
+       }},
+      {"array form text with a lone surrogate", R"([["m", 1, 0], "\ud800"])",
+       [](Settings& s) {
+         s.shortcut = {"m", 1, 0};
+         s.shortcut_mode = kFffd;
+       }},
+      {"high surrogate alone", R"({"pill": "\ud83d"})", [](Settings& s) { s.pill = kFffd; }},
+      {"low surrogate alone", R"({"pill": "\ude00"})", [](Settings& s) { s.pill = kFffd; }},
+      {"high surrogate then a letter escape", R"({"pill": "\ud83d\u0041b"})",
+       [](Settings& s) { s.pill = kFffd + "Ab"; }},
+      {"high surrogate then a short escape", R"({"pill": "\ud83d\n"})",
+       [](Settings& s) { s.pill = kFffd + "\n"; }},
+      {"high surrogate then an escaped backslash", R"({"pill": "\ud83d\\ude00"})",
+       [](Settings& s) { s.pill = kFffd + "\\ude00"; }},
+      {"high surrogate at the end", R"({"pill": "cut \ud83d"})",
+       [](Settings& s) { s.pill = "cut " + kFffd; }},
+      {"reversed pair", R"({"pill": "\ude00\ud83d"})", [](Settings& s) { s.pill = kFffd + kFffd; }},
+      {"two high surrogates", R"({"pill": "\uD800\uDBFF"})",
+       [](Settings& s) { s.pill = kFffd + kFffd; }},
+      {"high surrogate then a pair", R"({"pill": "\ud800\ud83d\ude00"})",
+       [](Settings& s) { s.pill = kFffd + "\xF0\x9F\x98\x80"; }},
+      {"lone surrogate in a key", R"({"m\ud800": true})", none()},
+      // The bytes of a surrogate stay ill-formed UTF-8, and a bad escape after one stays bad.
+      {"surrogate bytes in a known text", "{\"pill\": \"\xED\xA0\x80\"}", std::nullopt},
+      {"high surrogate then a bad escape", R"({"pill": "\ud800\x"})", std::nullopt},
+      {"high surrogate then a short hex escape", R"({"pill": "\ud800\udc0"})", std::nullopt},
+      {"high surrogate then a raw control", "{\"pill\": \"\\ud800\x01\"}", std::nullopt},
       // Escapes in known texts.
       {"surrogate pair decoded", R"({"mic": "\ud83d\ude00"})",
        [](Settings& s) { s.mic = "\xF0\x9F\x98\x80"; }},
@@ -324,6 +361,47 @@ INSTANTIATE_TEST_SUITE_P(Cases, ReadText, ::testing::ValuesIn(read_cases()), [](
   }
   return n;
 });
+
+// Each key alone, with a value unlike its default, lands in the field of its name and in no
+// other; the nested keys are given in reverse order.
+TEST(ReadText, EachKeyIsReadIntoTheFieldOfItsName) {
+  struct KeyCase {
+    const char* key;
+    const char* value;
+    Change change;
+  };
+  const std::vector<KeyCase> cases = {
+      {"shortcut", R"({"modifiers": 9, "key_code": 7, "kind": "k"})",
+       [](Settings& s) {
+         s.shortcut = {"k", 7, 9};
+       }},
+      {"shortcut_mode", R"("m")", [](Settings& s) { s.shortcut_mode = "m"; }},
+      {"confirm_cancel", "false", [](Settings& s) { s.confirm_cancel = false; }},
+      {"submits", "true", [](Settings& s) { s.submits = true; }},
+      {"keeps_history", "false", [](Settings& s) { s.keeps_history = false; }},
+      {"polish", "true", [](Settings& s) { s.polish = true; }},
+      {"paragraphs", "false", [](Settings& s) { s.paragraphs = false; }},
+      {"paragraphs_always", R"(["pa"])", [](Settings& s) { s.paragraphs_always = {"pa"}; }},
+      {"paragraphs_never", R"(["pn"])", [](Settings& s) { s.paragraphs_never = {"pn"}; }},
+      {"muted", "true", [](Settings& s) { s.muted = true; }},
+      {"mic", R"("mi")", [](Settings& s) { s.mic = "mi"; }},
+      {"words", R"(["w"])", [](Settings& s) { s.words = {"w"}; }},
+      {"heard", R"([{"word": "W", "heard": "h"}])",
+       [](Settings& s) {
+         s.heard = {{"h", "W"}};
+       }},
+      {"pill", R"("p")", [](Settings& s) { s.pill = "p"; }},
+      {"updates", "false", [](Settings& s) { s.updates = false; }},
+      {"welcomed", "true", [](Settings& s) { s.welcomed = true; }},
+  };
+  for (const KeyCase& c : cases) {
+    SCOPED_TRACE(c.key);
+    Settings want = Settings::defaults();
+    c.change(want);
+    ASSERT_NE(want, Settings::defaults());
+    EXPECT_EQ(parse_settings("{\"" + std::string(c.key) + "\": " + c.value + "}"), want);
+  }
+}
 
 TEST(Defaults, HoldTheDocumentedValues) {
   Settings s = Settings::defaults();

@@ -1,5 +1,6 @@
 // save_settings: the written layout, directory and file modes, failures, round trips.
 #include "settings/settings.h"
+#include "settings/tests/golden_cases.h"
 #include "tests/support/test_engine.h"
 #include "tests/support/test_files.h"
 
@@ -71,6 +72,22 @@ TEST(SaveSettings, WritesTheDefaultRecordExactly) {
   EXPECT_EQ(text, kDefaultText);
   EXPECT_EQ(text.size(), 402u);
   EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 22);
+}
+
+// Whole files, byte for byte: escapes, empty and nested lists, the largest integers,
+// non-ASCII text and U+FFFD, controls, "/" and U+007F, empty strings, every field at its ends.
+TEST(SaveSettings, WritesTheGoldenFilesExactly) {
+  for (const wenu_golden::GoldenCase& c : wenu_golden::golden_cases()) {
+    SCOPED_TRACE(c.name);
+    std::optional<std::string> golden =
+        wenu_test::read_file(std::string(SETTINGS_GOLDEN_DIR) + "/" + c.name + ".json");
+    ASSERT_TRUE(golden.has_value());
+    EXPECT_EQ(settings_text(c.settings) + "\n", *golden);
+    wenu_test::TempDir tmp;
+    ASSERT_TRUE(save_settings(c.settings, tmp.path()).ok());
+    EXPECT_EQ(wenu_test::read_text(tmp / "settings.json"), *golden);
+    EXPECT_EQ(load_settings(tmp.path()), c.settings);
+  }
 }
 
 // Fragments of the written text for records that differ from the defaults in one field.

@@ -1,13 +1,16 @@
 // The act command through dispatch_command: every action id, the error texts, what
 // a failed action leaves alone, the history erase and its order, check-updates.
 
+#include "tests/support/test_files.h"
 #include "tests/support/test_world.h"
 
 #include <gtest/gtest.h>
 
 #include <cerrno>
 #include <filesystem>
+#include <fstream>
 #include <functional>
+#include <memory>
 #include <thread>
 
 #include <fcntl.h>
@@ -216,6 +219,66 @@ TEST(Act, AnActionThatChangesNothingStillRewritesAndReloads) {
   }
 }
 
+// The names in a directory other than settings.json.
+std::vector<std::string> other_files(const std::string& dir) {
+  std::vector<std::string> names;
+  for (const auto& entry : fs::directory_iterator(dir)) {
+    if (entry.path().filename() != "settings.json")
+      names.push_back(entry.path().filename());
+  }
+  return names;
+}
+
+// A file cut in the middle of an emoji is still the user's: the lone half of the pair
+// reads as U+FFFD, nothing is set aside, and the next change writes U+FFFD in its place.
+TEST(Act, ALoneSurrogateInTheFileKeepsEverySetting) {
+  const std::string fffd = "\xEF\xBF\xBD";
+  const std::string emoji = "\xF0\x9F\x98\x80";
+  const std::string high = "\\ud83d";
+  auto replaced = [](std::string text, const std::string& from, const std::string& to) {
+    std::size_t at = text.find(from);
+    EXPECT_NE(at, std::string::npos);
+    return at == std::string::npos ? text : text.replace(at, from.size(), to);
+  };
+
+  Settings written = unusual();
+  written.words = {"Wenu", "cut " + emoji};
+  Settings read_back = written;
+  read_back.words = {"Wenu", "cut " + fffd};
+  Settings brief = Settings::defaults();
+  brief.keeps_history = false;
+  brief.words = {fffd};
+  Settings brief_muted = brief;
+  brief_muted.muted = true;
+
+  struct Case {
+    const char* name;
+    std::string file;
+    std::string action;
+    Settings loaded;
+    std::string saved;
+  };
+  const std::vector<Case> cases = {
+      {"two fields", R"({"words":["\ud83d"],"keeps_history":false})", "toggle:muted", brief,
+       wenu_window::settings_text(brief_muted) + "\n"},
+      // Every other byte of a file the writer wrote stays as it was.
+      {"a written file", replaced(wenu_window::settings_text(written) + "\n", emoji, high),
+       "mode:hold", read_back, wenu_window::settings_text(read_back) + "\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TestWorld env;
+    env.write_settings(c.file);
+    EXPECT_EQ(env.load(), c.loaded);
+    EXPECT_EQ(env.act(c.action).payload, "null");
+    std::string saved = wenu_test::read_text(env.settings_path());
+    EXPECT_EQ(saved, c.saved);
+    EXPECT_EQ(saved.find("\\u"), std::string::npos) << saved;
+    EXPECT_NE(saved.find(fffd), std::string::npos) << saved;
+    EXPECT_EQ(other_files(env.dirs().config), std::vector<std::string>{});
+  }
+}
+
 TEST(Act, CheckUpdatesAsksTheEngineAndNeverReadsTheSettings) {
   TestWorld env;
   env.write_settings("{\"muted\": true}");
@@ -355,7 +418,7 @@ TEST(Act, AFailedEraseIsAnsweredAfterTheSaveAndTheReload) {
   auto answer = env.act("toggle:keeps_history");  // waits out the busy timeout
   EXPECT_TRUE(answer.handled);
   EXPECT_FALSE(answer.ok);
-  EXPECT_EQ(answer.payload, "database is locked");
+  EXPECT_EQ(answer.payload, "History not erased: database is locked");
   EXPECT_FALSE(env.load().keeps_history);
   auto seen = engine.finish();
   ASSERT_EQ(seen.size(), 1u);
@@ -375,6 +438,92 @@ TEST(Act, AFailedEraseIsAnsweredAfterTheSaveAndTheReload) {
   EXPECT_EQ((*reader)->search("note"), (std::vector<std::int64_t>{3, 2, 1}));
   env.make_history({"fourth note"});
   EXPECT_EQ((*reader)->search("fourth"), std::vector<std::int64_t>{4});
+}
+
+// What stands in the way of turning history keeping off.
+enum class Trouble {
+  history_locked,     // the engine holds the write lock
+  history_damaged,    // History.sqlite is not a database
+  config_is_file,     // a regular file where the configuration directory belongs
+  config_under_file,  // the configuration directory's parent is a regular file
+};
+
+struct ToldCase {
+  Trouble trouble;
+  std::string language;
+  std::string answer;
+};
+
+TEST(Act, AFailedSaveOrEraseIsToldInTheUsersLanguage) {
+  const std::vector<ToldCase> cases = {
+      {Trouble::history_locked, "en", "History not erased: database is locked"},
+      {Trouble::history_locked, "de", "Verlauf nicht gelöscht: database is locked"},
+      {Trouble::history_damaged, "en", "History not erased: file is not a database"},
+      {Trouble::history_damaged, "fr", "Historique non effacé\u00a0: file is not a database"},
+      {Trouble::history_damaged, "zh-Hant", "歷史記錄未清除：file is not a database"},
+      {Trouble::config_is_file, "en", "Not saved: File exists (os error 17)"},
+      {Trouble::config_is_file, "ja", "保存できませんでした：File exists (os error 17)"},
+      {Trouble::config_under_file, "en", "Not saved: Not a directory (os error 20)"},
+      {Trouble::config_under_file, "ko", "저장하지 못했습니다: Not a directory (os error 20)"},
+  };
+  const std::string damaged(4096, 'x');
+  for (const ToldCase& c : cases) {
+    SCOPED_TRACE(c.language + ": " + c.answer);
+    TestWorld env;
+    auto& engine = env.start_engine();
+    env.make_history({"first note", "second note"});
+    const bool saves =
+        c.trouble == Trouble::history_locked || c.trouble == Trouble::history_damaged;
+    std::string blocker;  // the regular file that keeps the directory from being made
+    std::unique_ptr<WriteLockHolder> writer;
+    switch (c.trouble) {
+      case Trouble::history_locked:
+        writer = std::make_unique<WriteLockHolder>(env.history_path());
+        ASSERT_EQ(writer->first_line(), "held");
+        break;
+      case Trouble::history_damaged:
+        for (const char* suffix : {"-wal", "-shm"})
+          fs::remove(env.history_path() + suffix);
+        std::ofstream(env.history_path(), std::ios::binary | std::ios::trunc) << damaged;
+        break;
+      case Trouble::config_is_file:
+        blocker = env.dirs().config;
+        break;
+      case Trouble::config_under_file:
+        blocker = fs::path(env.dirs().config).parent_path();
+        break;
+    }
+    if (!blocker.empty()) {
+      fs::remove_all(blocker);
+      fs::create_directories(fs::path(blocker).parent_path());
+      wenu_test::write_script(blocker, "");
+    }
+    const auto before = blocker.empty() ? std::nullopt : wenu_test::read_file(blocker);
+
+    const wenu_window::AppState state = env.state(c.language);
+    auto answer = env.call("act", R"({"action":"toggle:keeps_history"})", &state);
+    EXPECT_TRUE(answer.handled);
+    EXPECT_FALSE(answer.ok);
+    EXPECT_EQ(answer.payload, c.answer);
+
+    if (saves) {
+      // Saved as off and the engine told, then the failure.
+      EXPECT_FALSE(env.load().keeps_history);
+      EXPECT_EQ(engine.commands(), std::vector<std::string>{"reload"});
+    } else {
+      EXPECT_EQ(wenu_test::read_file(blocker), before) << "the file in the way was changed";
+      EXPECT_FALSE(fs::exists(env.settings_path()));
+      EXPECT_TRUE(engine.commands().empty());
+    }
+    if (writer) {
+      ASSERT_TRUE(writer->release());
+    }
+    if (c.trouble == Trouble::history_damaged) {
+      EXPECT_EQ(wenu_test::read_file(env.history_path()), damaged) << "the damaged file is kept";
+    } else {
+      EXPECT_EQ(env.history_rows(), 2);
+    }
+  }
 }
 
 TEST(Act, TurningHistoryOnErasesNothing) {

@@ -7,37 +7,25 @@ import sys
 
 import pyatspi
 
-
-def items_under(node, depth, out):
-    if node is None or depth > 60:
-        return
-    try:
-        role = node.getRole()
-        if role == pyatspi.ROLE_MENU_ITEM:
-            states = node.getState()
-            out.append({
-                "name": node.name,
-                "focusable": states.contains(pyatspi.STATE_FOCUSABLE),
-                "focused": states.contains(pyatspi.STATE_FOCUSED),
-                "enabled": states.contains(pyatspi.STATE_ENABLED),
-            })
-            return
-        for index in range(node.childCount):
-            items_under(node.getChildAtIndex(index), depth + 1, out)
-    except Exception:  # a node that went away while walking
-        return
+from a11y_walk import walk
 
 
 def main():
-    pid = int(sys.argv[1])
-    desktop = pyatspi.Registry.getDesktop(0)
     out = []
-    for app in desktop:
-        try:
-            if app is not None and app.get_process_id() == pid:
-                items_under(app, 0, out)
-        except Exception:
-            continue
+
+    def visit(node):
+        if node.getRole() != pyatspi.ROLE_MENU_ITEM:
+            return False
+        states = node.getState()
+        out.append({
+            "name": node.name,
+            "focusable": states.contains(pyatspi.STATE_FOCUSABLE),
+            "focused": states.contains(pyatspi.STATE_FOCUSED),
+            "enabled": states.contains(pyatspi.STATE_ENABLED),
+        })
+        return True
+
+    walk(int(sys.argv[1]), visit)
     json.dump(out, sys.stdout)
 
 

@@ -119,6 +119,14 @@ void snapshot_done(GObject* source, GAsyncResult* result, gpointer data) {
   shot->done = true;
 }
 
+// Sends the event from this device through GTK's event dispatch, then frees it.
+void deliver(GdkEvent* event, GdkDevice* device) {
+  if (device)
+    gdk_event_set_device(event, device);
+  gtk_main_do_event(event);
+  gdk_event_free(event);
+}
+
 template <typename Done>
 bool run_until(Done done, std::chrono::steady_clock::duration limit = kWaitLimit) {
   auto until = std::chrono::steady_clock::now() + limit;
@@ -326,7 +334,7 @@ bool Session::show_focused() {
   return wait_for("document.hasFocus()");
 }
 
-void Session::press(unsigned keyval, unsigned modifiers) {
+void Session::key_event(int type, unsigned keyval, unsigned modifiers) {
   WebKitWebView* web_view = view();
   if (!web_view)
     return;
@@ -344,23 +352,31 @@ void Session::press(unsigned keyval, unsigned modifiers) {
       n_keys > 0) {
     keycode = static_cast<guint16>(keys.get()[0].keycode);
   }
-  for (GdkEventType type : {GDK_KEY_PRESS, GDK_KEY_RELEASE}) {
-    GdkEvent* event = gdk_event_new(type);
-    event->key.window = GDK_WINDOW(g_object_ref(window));
-    event->key.send_event = FALSE;
-    event->key.time = GDK_CURRENT_TIME;
-    event->key.state = modifiers;
-    event->key.keyval = keyval;
-    event->key.hardware_keycode = keycode;
-    if (keyboard)
-      gdk_event_set_device(event, keyboard);
-    gtk_main_do_event(event);
-    gdk_event_free(event);
-    pump(std::chrono::milliseconds(30));
-  }
+  GdkEvent* event = gdk_event_new(static_cast<GdkEventType>(type));
+  event->key.window = GDK_WINDOW(g_object_ref(window));
+  event->key.send_event = FALSE;
+  event->key.time = GDK_CURRENT_TIME;
+  event->key.state = modifiers;
+  event->key.keyval = keyval;
+  event->key.hardware_keycode = keycode;
+  deliver(event, keyboard);
+  pump(std::chrono::milliseconds(30));
 }
 
-void Session::click_at(double x, double y) {
+void Session::press(unsigned keyval, unsigned modifiers) {
+  key_down(keyval, modifiers);
+  key_up(keyval, modifiers);
+}
+
+void Session::key_down(unsigned keyval, unsigned modifiers) {
+  key_event(GDK_KEY_PRESS, keyval, modifiers);
+}
+
+void Session::key_up(unsigned keyval, unsigned modifiers) {
+  key_event(GDK_KEY_RELEASE, keyval, modifiers);
+}
+
+void Session::pointer_event(int type, double x, double y) {
   WebKitWebView* web_view = view();
   if (!web_view)
     return;
@@ -378,31 +394,40 @@ void Session::click_at(double x, double y) {
   int origin_x = 0;
   int origin_y = 0;
   gdk_window_get_origin(window, &origin_x, &origin_y);
-  for (GdkEventType type : {GDK_MOTION_NOTIFY, GDK_BUTTON_PRESS, GDK_BUTTON_RELEASE}) {
-    GdkEvent* event = gdk_event_new(type);
-    if (type == GDK_MOTION_NOTIFY) {
-      event->motion.window = GDK_WINDOW(g_object_ref(window));
-      event->motion.time = GDK_CURRENT_TIME;
-      event->motion.x = x;
-      event->motion.y = y;
-      event->motion.x_root = origin_x + x;
-      event->motion.y_root = origin_y + y;
-    } else {
-      event->button.window = GDK_WINDOW(g_object_ref(window));
-      event->button.time = GDK_CURRENT_TIME;
-      event->button.x = x;
-      event->button.y = y;
-      event->button.x_root = origin_x + x;
-      event->button.y_root = origin_y + y;
-      event->button.button = 1;
-      event->button.state = type == GDK_BUTTON_RELEASE ? GDK_BUTTON1_MASK : 0;
-    }
-    if (pointer)
-      gdk_event_set_device(event, pointer);
-    gtk_main_do_event(event);
-    gdk_event_free(event);
-    pump(std::chrono::milliseconds(30));
+  GdkEvent* event = gdk_event_new(static_cast<GdkEventType>(type));
+  if (type == GDK_MOTION_NOTIFY) {
+    event->motion.window = GDK_WINDOW(g_object_ref(window));
+    event->motion.time = GDK_CURRENT_TIME;
+    event->motion.x = x;
+    event->motion.y = y;
+    event->motion.x_root = origin_x + x;
+    event->motion.y_root = origin_y + y;
+  } else {
+    event->button.window = GDK_WINDOW(g_object_ref(window));
+    event->button.time = GDK_CURRENT_TIME;
+    event->button.x = x;
+    event->button.y = y;
+    event->button.x_root = origin_x + x;
+    event->button.y_root = origin_y + y;
+    event->button.button = 1;
+    event->button.state = type == GDK_BUTTON_RELEASE ? GDK_BUTTON1_MASK : 0;
   }
+  deliver(event, pointer);
+  pump(std::chrono::milliseconds(30));
+}
+
+void Session::click_at(double x, double y) {
+  button_down(x, y);
+  button_up(x, y);
+}
+
+void Session::button_down(double x, double y) {
+  pointer_event(GDK_MOTION_NOTIFY, x, y);
+  pointer_event(GDK_BUTTON_PRESS, x, y);
+}
+
+void Session::button_up(double x, double y) {
+  pointer_event(GDK_BUTTON_RELEASE, x, y);
 }
 
 bool Session::snapshot(const std::string& png_path) {

@@ -84,9 +84,16 @@ class Session {
   // Presses and releases one key on the web view, as the keyboard would: real GDK key
   // events through GTK's event dispatch (keyval from <gdk/gdkkeysyms.h>).
   void press(unsigned keyval, unsigned modifiers = 0);
+  // The two halves of press(), for a key held down while something else happens.
+  void key_down(unsigned keyval, unsigned modifiers = 0);
+  void key_up(unsigned keyval, unsigned modifiers = 0);
   // Clicks the primary pointer button at this point of the page (CSS pixels of the
   // viewport), with real GDK button events.
   void click_at(double x, double y);
+  // The halves of click_at(): the pointer moves to the point and presses the button;
+  // later the button is released there.
+  void button_down(double x, double y);
+  void button_up(double x, double y);
 
   // Writes the visible web view as PNG; the window is shown first.
   bool snapshot(const std::string& png_path);
@@ -100,6 +107,8 @@ class Session {
   Session();
   WebKitWebView* view() const;
   static Session*& instance();
+  void key_event(int type, unsigned keyval, unsigned modifiers);
+  void pointer_event(int type, double x, double y);
 
   std::unique_ptr<wenu_test::TempDir> root_;
   brinn::AppDirs dirs_;

@@ -1,5 +1,5 @@
 // The page in the real web view of the program's window, driven by script.
-#include "tests/page/page_session.h"
+#include "tests/page/page_test_support.h"
 
 #include "settings/settings.h"
 
@@ -21,15 +21,6 @@ namespace {
 using nlohmann::json;
 using wenu_test::EngineReply;
 
-json eval_json(Session& s, const std::string& script) {
-  std::string result = s.eval(script);
-  if (result.rfind("error: ", 0) == 0) {
-    ADD_FAILURE() << script << "\n  -> " << result;
-    return nullptr;
-  }
-  return json::parse(result);
-}
-
 // Everything about the drawn menu rows, in order.
 constexpr const char* kRowsScript = R"([...document.querySelectorAll('.brinn-row')].map(r => ({
   title: r.querySelector('.brinn-row-title').textContent,
@@ -40,12 +31,6 @@ constexpr const char* kRowsScript = R"([...document.querySelectorAll('.brinn-row
   checked: r.getAttribute('aria-checked'),
   role: r.getAttribute('role')})))";
 
-std::string row_by_title(const std::string& title) {
-  return "[...document.querySelectorAll('.brinn-row')].find(r => "
-         "r.querySelector('.brinn-row-title').textContent === " +
-         js_string(title) + ")";
-}
-
 std::string click_row(const std::string& title) {
   return row_by_title(title) + ".click(); true";
 }
@@ -53,22 +38,6 @@ std::string click_row(const std::string& title) {
 std::string row_checked(const std::string& title) {
   return row_by_title(title) + ".getAttribute('aria-checked') === 'true'";
 }
-
-class PageTest : public ::testing::Test {
- protected:
-  void SetUp() override {
-    const char* display = std::getenv("DISPLAY");
-    if (!display || !*display)
-      GTEST_SKIP() << "no DISPLAY: the window tests need X (Xvfb)";
-    session().reset();
-  }
-  Session& session() { return Session::get(); }
-
-  void save(const wenu_window::Settings& settings) {
-    ASSERT_TRUE(wenu_window::save_settings(settings, session().dirs().config));
-  }
-  wenu_window::Settings stored() { return wenu_window::load_settings(session().dirs().config); }
-};
 
 class FinishSession : public ::testing::Environment {
  public:
@@ -360,6 +329,30 @@ TEST_F(PageTest, EveryKeystrokeSearchesAndTheTextSurvivesATabSwitch) {
   EXPECT_EQ(s.calls().size(), calls);
 }
 
+// A query cut inside a surrogate pair reaches the history command with U+FFFD in place of the
+// lone half, and searches for it: a text holding U+FFFD there matches, one without it does not.
+TEST_F(PageTest, AQueryWithALoneSurrogateSearchesForTheReplacementCharacter) {
+  Session& s = session();
+  const std::string cut = "cut \xE6\x97\xA5\xEF\xBF\xBD\xE6\x9C\xAC here";  // 日, U+FFFD, 本
+  const std::string whole = "\xE6\x97\xA5\xE6\x9C\xAC";                     // 日本
+  ASSERT_TRUE(write_history(s.history_path(), {{cut, "Notes", 60}, {whole, "Notes", 30}}));
+  ASSERT_TRUE(s.open_args({"--history"}));
+  ASSERT_TRUE(s.wait_for("document.querySelectorAll('.wenu-entry').length === 2"));
+  auto texts = [&](const std::string& query) {
+    std::string answer = s.eval_async(
+        "const items = await window.webkit.messageHandlers.wenu.postMessage("
+        "{command: 'history', args: {query: " +
+        query + "}}); return items.map(i => i.text);");
+    return json::parse(answer, nullptr, false);
+  };
+  ASSERT_EQ(texts(R"('\u65e5\ufffd')"), json::array({cut}));
+  for (const char* query :
+       {R"('\u65e5\ud800')", R"('\u65e5\udbff')", R"(' \udc00\u672c ')", R"('\ud83d\u672c')"}) {
+    SCOPED_TRACE(query);
+    EXPECT_EQ(texts(query), json::array({cut}));
+  }
+}
+
 TEST_F(PageTest, TheCopiedMarkMovesToASecondEntryAndClearsOnce) {
   Session& s = session();
   auto ids =
@@ -371,7 +364,8 @@ TEST_F(PageTest, TheCopiedMarkMovesToASecondEntryAndClearsOnce) {
   ASSERT_EQ(eval_json(s, R"(window.marks = [];
     new MutationObserver(() => window.marks.push([...document.querySelectorAll(
       '.wenu-entry-meta span:first-child')].map(m => m.textContent).join('|')))
-      .observe(document.querySelector('.wenu-history'), {childList: true}); true)"),
+      .observe(document.querySelector('.wenu-history'),
+        {childList: true, subtree: true, characterData: true}); true)"),
             true);
   // The second click comes as soon as the first copy shows, well within 1.2 s.
   std::string clicked = s.eval_async(R"(
@@ -413,17 +407,6 @@ TEST_F(PageTest, AFailedCopyShowsNoMark) {
   EXPECT_EQ(eval_json(s, "document.querySelector('.wenu-entry-meta span').textContent"), "Mail");
 }
 
-// Takes over the page's timers: each setTimeout is recorded in window.timers with its
-// delay and runs only when the test calls it; clearTimeout marks it dead.
-constexpr const char* kHoldTimers = R"(window.realSetTimeout = window.setTimeout.bind(window);
-  window.realClearTimeout = window.clearTimeout.bind(window);
-  window.timers = [];
-  window.setTimeout = (fn, ms) => { window.timers.push({fn, ms, live: true});
-    return 1000000 + window.timers.length - 1; };
-  window.clearTimeout = (id) => { const t = window.timers[id - 1000000];
-    if (t) t.live = false; else window.realClearTimeout(id); };
-  true)";
-
 TEST_F(PageTest, EachCopyClearsOnlyItsOwnMark) {
   Session& s = session();
   ASSERT_TRUE(write_history(s.history_path(),
@@ -453,13 +436,6 @@ TEST_F(PageTest, EachCopyClearsOnlyItsOwnMark) {
 }
 
 // ---- welcome view ----
-
-std::string status_line(const std::string& model, int percent, bool hotkey) {
-  json reply = {{"ok", true}, {"model", model}, {"model_percent", percent}};
-  if (hotkey)
-    reply["hotkey_backend"] = "linux-x11";
-  return reply.dump();
-}
 
 constexpr const char* kProgressScript = R"((f => f ? f.style.width : null)
     (document.querySelector('.wenu-check-row .wenu-progress-fill')))";
@@ -611,12 +587,15 @@ TEST_F(PageTest, TheTryItBoxCheersOnlyForRealText) {
   EXPECT_EQ(eval_json(s, type_into(".wenu-try-box", "hi")), true);
   EXPECT_EQ(eval_json(s, state),
             json::array({"✓ You're all set!", "wenu-primary cheered", " \n hi"}));
-  // The next poll draws the view afresh; the text, the focus and the caret stay.
+  // The next poll updates the view in place; the box, its text, focus and caret stay.
   EXPECT_EQ(eval_json(s,
                       "document.querySelector('.wenu-try-box').setSelectionRange(2, 2); "
                       "window.oldBox = document.querySelector('.wenu-try-box'); true"),
             true);
-  ASSERT_TRUE(s.wait_for("document.querySelector('.wenu-try-box') !== window.oldBox"));
+  s.set_sources({{"alsa_input.usb-Mic_1"}}, "");
+  ASSERT_TRUE(
+      s.wait_for("document.querySelectorAll('.wenu-check-detail')[1].textContent === 'usb Mic 1'"));
+  EXPECT_EQ(eval_json(s, "document.querySelector('.wenu-try-box') === window.oldBox"), true);
   EXPECT_EQ(eval_json(s, state),
             json::array({"✓ You're all set!", "wenu-primary cheered", " \n hi"}));
   EXPECT_EQ(eval_json(s,
@@ -689,11 +668,10 @@ TEST_F(PageTest, AFailedActIsFollowedByARedraw) {
     SCOPED_TRACE(c.redraw);
     ASSERT_TRUE(s.open_args(c.args));
     ASSERT_TRUE(s.wait_for(c.drawn));
-    ASSERT_EQ(eval_json(s, "window.before = document.getElementById('app').firstChild; true"),
-              true);
     s.clear_calls();
     EXPECT_EQ(eval_json(s, c.click), true);
-    ASSERT_TRUE(s.wait_for("document.getElementById('app').firstChild !== window.before"));
+    ASSERT_TRUE(s.wait_for_calls(1, c.redraw));
+    s.pump(std::chrono::milliseconds(100));
     std::vector<std::string> order;
     for (const Call& call : s.calls())
       order.push_back(call.command);
@@ -824,24 +802,6 @@ TEST_F(PageTest, TheComponentsTakeTheirLook) {
 
 // ---- keyboard and redraws ----
 
-// The focused control as [class, what it shows]: a row's title, an entry's text, a
-// button's text; null when nothing of the page has the focus.
-constexpr const char* kActive = R"((a => !a || a === document.body ? null : [a.className,
-  a.classList.contains('brinn-row') ? a.querySelector('.brinn-row-title').textContent :
-  a.classList.contains('wenu-entry') ? a.querySelector('.wenu-entry-text').textContent :
-  a.tagName === 'BUTTON' ? a.textContent : ''])(document.activeElement))";
-
-// Waits until the focused control is `want` (see kActive); reports what had it instead.
-::testing::AssertionResult focus_on(Session& s, const json& want) {
-  if (s.wait_for("JSON.stringify(" + std::string(kActive) + ") === " + js_string(want.dump())))
-    return ::testing::AssertionSuccess();
-  return ::testing::AssertionFailure() << "focus on " << s.eval(kActive) << ", not " << want.dump();
-}
-
-json row(const std::string& title) {
-  return json::array({"brinn-row", title});
-}
-
 // Titles of the menu rows that can act, and of those that cannot, in order.
 constexpr const char* kRowTitles = R"((() => {
   const rows = [...document.querySelectorAll('.brinn-row')];
@@ -890,7 +850,7 @@ TEST_F(PageTest, TheSettingsMenuIsOneTabStopWorkedWithTheArrowKeys) {
     const std::size_t sent = s.engine().commands().size();
     s.press(key);
     ASSERT_TRUE(s.wait_for_calls(1, "settings"));
-    ASSERT_TRUE(s.wait_for("document.activeElement !== window.acted && " +
+    ASSERT_TRUE(s.wait_for("document.activeElement === window.acted && " +
                            std::string(muted ? "" : "!") + "(" + row_checked("Mute sounds") + ")"));
     EXPECT_TRUE(focus_on(s, row("Mute sounds")));
     EXPECT_EQ(eval_json(s, "document.activeElement.tabIndex"), 0);
@@ -979,7 +939,7 @@ TEST_F(PageTest, TheTabsMoveWithLeftAndRightAndSelectWithEnterOrSpace) {
   s.press(GDK_KEY_space);
   ASSERT_TRUE(s.wait_for("document.querySelector('.brinn-menu')"));
   EXPECT_TRUE(focus_on(s, {"wenu-tab", "Settings"}));
-  EXPECT_EQ(eval_json(s, "document.activeElement !== window.oldTab"), true);
+  EXPECT_EQ(eval_json(s, "document.activeElement === window.oldTab"), true);
   EXPECT_EQ(eval_json(s, stops), json::array({0, -1}));
 }
 
@@ -1018,7 +978,7 @@ TEST_F(PageTest, AHistoryEntryIsCopiedFromTheKeyboardAndKeepsTheFocus) {
                    ".map(m => m.textContent).join('|') === " +
                    js_string(step.marks)));
     EXPECT_TRUE(focus_on(s, {"wenu-entry", step.text}));
-    EXPECT_EQ(eval_json(s, "document.activeElement !== window.copied"), true);
+    EXPECT_EQ(eval_json(s, "document.activeElement === window.copied"), true);
     EXPECT_EQ(s.calls().back().args, json({{"id", step.id}}).dump());
     EXPECT_EQ(s.clipboard_text(), step.text);
   }
@@ -1039,19 +999,20 @@ TEST_F(PageTest, TheHistoryListKeepsItsScrollUnlessTheQueryChanges) {
   const int scrolled = eval_json(s, body + ".scrollTop").get<int>();
   ASSERT_GT(scrolled, 100) << "the list is taller than the window";
   // A copy redraws the list from the same answer: the place stays.
-  ASSERT_EQ(eval_json(s, "window.list = document.querySelector('.wenu-entry'); true"), true);
   json point = eval_json(s,
                          "(r => [r.left + r.width / 2, r.top + r.height / 2])([...document."
                          "querySelectorAll('.wenu-entry')].pop().getBoundingClientRect())");
   s.click_at(point[0].get<double>(), point[1].get<double>());
-  ASSERT_TRUE(s.wait_for("document.querySelector('.wenu-entry') !== window.list"));
+  ASSERT_TRUE(s.wait_for(
+      "[...document.querySelectorAll('.wenu-entry-meta span:first-child')].pop().textContent === "
+      "'COPIED'"));
   EXPECT_EQ(eval_json(s, body + ".scrollTop"), scrolled);
   EXPECT_EQ(s.count("copy_history"), 1u);
   // A new query shows its answer from the top.
-  ASSERT_EQ(eval_json(s, "window.list = document.querySelector('.wenu-entry'); true"), true);
+  const std::size_t searches = s.count("history");
   EXPECT_EQ(eval_json(s, type_into(".wenu-search", "n")), true);
-  ASSERT_TRUE(s.wait_for("document.querySelector('.wenu-entry') !== window.list"));
-  EXPECT_EQ(eval_json(s, body + ".scrollTop"), 0);
+  ASSERT_TRUE(s.wait_for_calls(searches + 1, "history"));
+  ASSERT_TRUE(s.wait_for(body + ".scrollTop === 0"));
 }
 
 TEST_F(PageTest, TheHistoryViewStartsWithAScreenfulThenShowsTheWholeAnswer) {
@@ -1154,20 +1115,24 @@ TEST_F(PageTest, AFocusedWelcomeButtonKeepsTheFocusThroughTheRepolls) {
       s.pump(std::chrono::milliseconds(50));
     }
     ASSERT_TRUE(focus_on(s, {"wenu-secondary", "Later"}));
+    // Each poll shows another microphone, so that its drawing can be seen.
+    const auto repolled = [&](int poll) {
+      s.set_sources({{"alsa_input.usb-Mic_" + std::to_string(poll)}}, "");
+      return s.wait_for(
+          "document.querySelectorAll('.wenu-check-detail')[1].textContent === 'usb Mic " +
+          std::to_string(poll) + "'");
+    };
+    ASSERT_EQ(eval_json(s, "window.later = document.querySelector('.wenu-secondary'); true"), true);
     for (int poll = 1; poll <= 3; ++poll) {
       SCOPED_TRACE("re-poll " + std::to_string(poll));
-      ASSERT_EQ(eval_json(s, "window.later = document.querySelector('.wenu-secondary'); true"),
-                true);
-      ASSERT_TRUE(s.wait_for("document.querySelector('.wenu-secondary') !== window.later"));
+      ASSERT_TRUE(repolled(poll));
+      EXPECT_EQ(eval_json(s, "document.querySelector('.wenu-secondary') === window.later"), true);
       EXPECT_TRUE(focus_on(s, {"wenu-secondary", "Later"}));
       EXPECT_EQ(eval_json(s, "document.activeElement.matches(':focus-visible')"), true);
     }
     // With nothing focused, the next drawing applies the try-it box's own rule.
-    ASSERT_EQ(eval_json(s,
-                        "document.activeElement.blur(); "
-                        "window.later = document.querySelector('.wenu-secondary'); true"),
-              true);
-    ASSERT_TRUE(s.wait_for("document.querySelector('.wenu-secondary') !== window.later"));
+    ASSERT_EQ(eval_json(s, "document.activeElement.blur(); true"), true);
+    ASSERT_TRUE(repolled(4));
     EXPECT_EQ(eval_json(s, "document.activeElement === document.querySelector('.wenu-try-box')"),
               c.box_takes_focus);
   }

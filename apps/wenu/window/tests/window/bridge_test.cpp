@@ -232,6 +232,34 @@ TEST_F(Bridge, ArgumentErrorTexts) {
   }
 }
 
+// JSON.stringify writes a string cut inside a surrogate pair with a lone \u escape; the text
+// argument holds U+FFFD in its place, and a pair or an escaped backslash stays as it is.
+TEST_F(Bridge, ALoneSurrogateInATextArgumentReadsAsTheReplacementCharacter) {
+  struct Case {
+    const char* value;  // script source of a string
+    const char* expected;
+  };
+  const Case cases[] = {
+      {R"('\ud800')", "ok:\"\xEF\xBF\xBD\""},
+      {R"('\udc00')", "ok:\"\xEF\xBF\xBD\""},
+      {R"('cut \ud83d')", "ok:\"cut \xEF\xBF\xBD\""},
+      {R"('\ud83dA')",
+       "ok:\"\xEF\xBF\xBD"
+       "A\""},
+      {R"('\ude00\ud83d')", "ok:\"\xEF\xBF\xBD\xEF\xBF\xBD\""},
+      {R"('\ud800\ud800')", "ok:\"\xEF\xBF\xBD\xEF\xBF\xBD\""},
+      {R"('\ud800\ud83d\ude00')", "ok:\"\xEF\xBF\xBD\xF0\x9F\x98\x80\""},
+      {R"('\ud83d\ude00')", "ok:\"\xF0\x9F\x98\x80\""},
+      {R"('\\ud800')", R"(ok:"\\ud800")"},
+      {R"('\\\ud800')", "ok:\"\\\\\xEF\xBF\xBD\""},
+  };
+  for (const Case& c : cases) {
+    std::string message =
+        std::string("{command: 'echo_text', args: {value: ") + c.value + ", '\\udc00': 1}}";
+    EXPECT_EQ(post(view(), message), c.expected) << c.value;
+  }
+}
+
 TEST_F(Bridge, OnlyTheCommandWindowMayCall) {
   wenu_shell::WindowSpec spec;
   spec.label = "other";

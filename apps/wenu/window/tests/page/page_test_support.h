@@ -1,0 +1,86 @@
+// What the page test files share: the fixture, script helpers and fake timers.
+#pragma once
+
+#include "tests/page/page_session.h"
+
+#include "settings/settings.h"
+
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include <cstdlib>
+#include <string>
+
+namespace wenu_page_test {
+
+// The script's value as JSON; a failed evaluation fails the test and gives null.
+inline nlohmann::json eval_json(Session& s, const std::string& script) {
+  std::string result = s.eval(script);
+  if (result.rfind("error: ", 0) == 0) {
+    ADD_FAILURE() << script << "\n  -> " << result;
+    return nullptr;
+  }
+  return nlohmann::json::parse(result);
+}
+
+// A script expression for the menu row with this title.
+inline std::string row_by_title(const std::string& title) {
+  return "[...document.querySelectorAll('.brinn-row')].find(r => "
+         "r.querySelector('.brinn-row-title').textContent === " +
+         js_string(title) + ")";
+}
+
+class PageTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    const char* display = std::getenv("DISPLAY");
+    if (!display || !*display)
+      GTEST_SKIP() << "no DISPLAY: the window tests need X (Xvfb)";
+    session().reset();
+  }
+  Session& session() { return Session::get(); }
+
+  void save(const wenu_window::Settings& settings) {
+    ASSERT_TRUE(wenu_window::save_settings(settings, session().dirs().config));
+  }
+  wenu_window::Settings stored() { return wenu_window::load_settings(session().dirs().config); }
+};
+
+// Takes over the page's timers: each setTimeout is recorded in window.timers with its
+// delay and runs only when the test calls it; clearTimeout marks it dead.
+constexpr const char* kHoldTimers = R"(window.realSetTimeout = window.setTimeout.bind(window);
+  window.realClearTimeout = window.clearTimeout.bind(window);
+  window.timers = [];
+  window.setTimeout = (fn, ms) => { window.timers.push({fn, ms, live: true});
+    return 1000000 + window.timers.length - 1; };
+  window.clearTimeout = (id) => { const t = window.timers[id - 1000000];
+    if (t) t.live = false; else window.realClearTimeout(id); };
+  true)";
+
+// The engine's status reply for this model state.
+inline std::string status_line(const std::string& model, int percent, bool hotkey) {
+  nlohmann::json reply = {{"ok", true}, {"model", model}, {"model_percent", percent}};
+  if (hotkey)
+    reply["hotkey_backend"] = "linux-x11";
+  return reply.dump();
+}
+
+// The focused control as [class, what it shows]: a row's title, an entry's text, a
+// button's text; null when nothing of the page has the focus.
+constexpr const char* kActive = R"((a => !a || a === document.body ? null : [a.className,
+  a.classList.contains('brinn-row') ? a.querySelector('.brinn-row-title').textContent :
+  a.classList.contains('wenu-entry') ? a.querySelector('.wenu-entry-text').textContent :
+  a.tagName === 'BUTTON' ? a.textContent : ''])(document.activeElement))";
+
+// Waits until the focused control is `want` (see kActive); reports what had it instead.
+inline ::testing::AssertionResult focus_on(Session& s, const nlohmann::json& want) {
+  if (s.wait_for("JSON.stringify(" + std::string(kActive) + ") === " + js_string(want.dump())))
+    return ::testing::AssertionSuccess();
+  return ::testing::AssertionFailure() << "focus on " << s.eval(kActive) << ", not " << want.dump();
+}
+
+inline nlohmann::json row(const std::string& title) {
+  return nlohmann::json::array({"brinn-row", title});
+}
+
+}  // namespace wenu_page_test
