@@ -163,6 +163,7 @@ void Session::finish() {
   }
   session->engine_->stop();
   session->root_.reset();
+  session->bin_.reset();
 }
 
 Session::Session() {
@@ -173,13 +174,11 @@ Session::Session() {
   for (const std::string& dir : {dirs_.data, dirs_.config, dirs_.state, dirs_.runtime}) {
     std::filesystem::create_directories(dir);
   }
-  bin_dir_ = root + "/bin";
-  std::filesystem::create_directories(bin_dir_);
+  bin_ = std::make_unique<brinn::testing::StandInPath>(brinn::testing::PathUse::first,
+                                                       "wenu-page-bin");
+  bin_dir_ = bin_->dir().string();
   write_file(bin_dir_ + "/pactl", kFakePactl, true);
   set_sources({}, "");
-  const char* path = std::getenv("PATH");
-  std::string search = bin_dir_ + ":" + (path ? path : "/usr/bin:/bin");
-  ::setenv("PATH", search.c_str(), 1);
 
   auto engine = wenu_test::TestEngine::start(dirs_.runtime + "/wenu.sock");
   if (!engine)
