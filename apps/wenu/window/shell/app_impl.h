@@ -76,7 +76,6 @@ class ShellWindow : public WindowRequests, public std::enable_shared_from_this<S
   // The page's background in the light and the dark theme, when the spec gave them.
   std::optional<GdkRGBA> light_background_;
   std::optional<GdkRGBA> dark_background_;
-  GObjectPtr<GtkCssProvider> background_css_;
   // When the page last finished loading (monotonic, µs; 0: not yet), and what waits
   // for the desktop's theme, with the timer that bounds the wait.
   gint64 loaded_at_ = 0;

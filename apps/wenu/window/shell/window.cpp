@@ -13,7 +13,8 @@ constexpr const char* kHandlerName = "wenu";
 // A page whose web process ends more often than this is given up.
 constexpr std::size_t kReloadsPerMinute = 3;
 constexpr gint64 kMinute = 60 * G_USEC_PER_SEC;
-// How long after its page has loaded a window waits for the desktop's theme.
+// How long after its page has loaded (or after the request, when it has not loaded
+// yet) a window waits for the desktop's theme.
 constexpr gint64 kThemeWait = 500 * 1000;
 
 void remove_maximize_cb(GtkWidget* widget, gpointer resizable) {
