@@ -4,6 +4,9 @@
 
 #include <gio/gio.h>
 
+#include <functional>
+#include <utility>
+
 namespace wenu_shell {
 
 namespace {
@@ -21,6 +24,9 @@ struct ThemeFollower::State {
   GObjectPtr<GDBusConnection> bus;
   guint subscription = 0;
   gboolean toolkit_default = FALSE;
+  // Whether the desktop has answered, or cannot: no bus, no portal, an error.
+  bool answered = false;
+  std::function<void()> on_answer;
   int refs = 1;  // the follower, and one for each pending operation or subscription
 
   State* ref() {
@@ -39,6 +45,14 @@ struct ThemeFollower::State {
     ~Hold() { unref(state); }
   };
   bool gone() const { return g_cancellable_is_cancelled(cancellable.get()); }
+
+  void answer_in() {
+    if (answered || gone())
+      return;
+    answered = true;
+    if (on_answer)
+      on_answer();
+  }
 
   // 1 prefers dark, 2 prefers light, anything else: the toolkit's default.
   void apply(GVariant* value) {
@@ -70,6 +84,7 @@ struct ThemeFollower::State {
       if (!state->gone())
         state->apply(value.get());
     }
+    state->answer_in();
   }
 
   static void changed_cb(GDBusConnection*, const gchar*, const gchar*, const gchar*, const gchar*,
@@ -91,8 +106,12 @@ struct ThemeFollower::State {
     State* state = hold.state;
     GErrorPtr error;
     auto bus = GObjectPtr<GDBusConnection>::adopt(g_bus_get_finish(result, error.out()));
-    // No bus: cancelled, or no session bus.
-    if (bus && !state->gone()) {
+    // No bus: cancelled, or no session bus, and nothing to wait for.
+    if (!bus) {
+      state->answer_in();
+      return;
+    }
+    if (!state->gone()) {
       state->bus = std::move(bus);
       state->subscription = g_dbus_connection_signal_subscribe(
           state->bus.get(), kPortal, kSettings, "SettingChanged", kPortalPath, kAppearance,
@@ -106,10 +125,15 @@ struct ThemeFollower::State {
   }
 };
 
-ThemeFollower::ThemeFollower() : state_(new State) {
+ThemeFollower::ThemeFollower(std::function<void()> answered) : state_(new State) {
+  state_->on_answer = std::move(answered);
   g_object_get(gtk_settings_get_default(), "gtk-application-prefer-dark-theme",
                &state_->toolkit_default, nullptr);
   g_bus_get(G_BUS_TYPE_SESSION, state_->cancellable.get(), State::bus_cb, state_->ref());
+}
+
+bool ThemeFollower::answered() const {
+  return state_->answered;
 }
 
 ThemeFollower::~ThemeFollower() {
