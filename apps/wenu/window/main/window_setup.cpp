@@ -37,6 +37,8 @@ brinn::Result<void> setup_window(wenu_shell::App& app, const StartChoice& choice
   spec.maximizable = false;
   spec.visible = false;
   spec.centered = true;
+  spec.light_background = kLightBackground;
+  spec.dark_background = kDarkBackground;
   auto window = app.build_window(spec);
   if (!window)
     return brinn::fail(window.error());

@@ -8,6 +8,10 @@
 namespace wenu_window {
 
 inline constexpr std::string_view kWindowLabel = "main";
+// The page's background in the light and the dark theme (its --brinn-bg), which the
+// window shows until the page has drawn.
+inline constexpr const char* kLightBackground = "#f5f4f7";
+inline constexpr const char* kDarkBackground = "#1c1b1f";
 
 // The set-up step: builds the window labelled "main" for the start choice and starts
 // the fallback thread.

@@ -9,13 +9,17 @@ void ready(wenu_shell::Invoke& call, const wenu_shell::Window& window) {
     call.resolve_null();
     return;
   }
-  (void)window->center();
-  if (auto shown = window->show(); !shown) {
-    call.reject(shown.error());
-    return;
-  }
-  (void)window->focus();
-  call.resolve_null();
+  // Shown once the desktop's light or dark answer is in, so that the first frame is
+  // already in its theme; the window bounds the wait.
+  window->when_theme_known([window, reply = call.defer()] {
+    (void)window->center();
+    if (auto shown = window->show(); !shown) {
+      reply(false, shown.error());
+      return;
+    }
+    (void)window->focus();
+    reply(true, "null");
+  });
 }
 
 }  // namespace wenu_window

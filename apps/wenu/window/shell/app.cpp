@@ -72,7 +72,7 @@ brinn::Result<std::unique_ptr<App>> Builder::build(Context context) {
   register_asset_scheme(impl->web_context.get(), *context.assets,
                         document_policy(context.config.csp, context.assets->script_sha256));
   impl->context = std::move(context);
-  impl->theme = std::make_unique<ThemeFollower>();
+  impl->theme = std::make_unique<ThemeFollower>([app = impl.get()] { app->theme_answered(); });
   return std::make_unique<App>(std::move(impl));
 }
 
@@ -85,6 +85,15 @@ App::Impl::~Impl() {
   for (auto& window : windows)
     window->destroy();
   theme.reset();
+}
+
+bool App::Impl::theme_known() const {
+  return !theme || theme->answered();
+}
+
+void App::Impl::theme_answered() {
+  for (const auto& window : windows)
+    window->release_theme_waiters();
 }
 
 void App::Impl::window_closed() {

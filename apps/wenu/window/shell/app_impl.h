@@ -8,7 +8,9 @@
 #include <webkit2/webkit2.h>
 
 #include <deque>
+#include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -33,6 +35,10 @@ class ShellWindow : public WindowRequests, public std::enable_shared_from_this<S
   brinn::Result<void> focus() override;
   brinn::Result<void> close() override;
   brinn::Result<void> post_close() override;
+  void when_theme_known(std::function<void()> then) override;
+  // The desktop's light or dark answer is in, or the wait for it is over: what
+  // waited runs now.
+  void release_theme_waiters();
 
   GtkWindow* gtk_window() const { return GTK_WINDOW(window_.get()); }
   WebKitWebView* web_view() const { return view_.get(); }
@@ -50,6 +56,11 @@ class ShellWindow : public WindowRequests, public std::enable_shared_from_this<S
                                     WebKitScriptMessageReply* reply, gpointer self);
   static void web_process_terminated_cb(WebKitWebView* view,
                                         WebKitWebProcessTerminationReason reason, gpointer self);
+  static void load_changed_cb(WebKitWebView* view, WebKitLoadEvent event, gpointer self);
+  static void dark_changed_cb(GtkSettings* settings, GParamSpec*, gpointer self);
+  static gboolean theme_wait_over_cb(gpointer self);
+  // Paints the background of the theme in use where the page has not drawn yet.
+  void follow_theme();
 
   App::Impl* app_;
   std::string label_;
@@ -60,6 +71,16 @@ class ShellWindow : public WindowRequests, public std::enable_shared_from_this<S
   gulong destroy_handler_ = 0;
   gulong message_handler_ = 0;
   gulong terminated_handler_ = 0;
+  gulong load_handler_ = 0;
+  gulong dark_handler_ = 0;
+  // The page's background in the light and the dark theme, when the spec gave them.
+  std::optional<GdkRGBA> light_background_;
+  std::optional<GdkRGBA> dark_background_;
+  // When the page last finished loading (monotonic, µs; 0: not yet), and what waits
+  // for the desktop's theme, with the timer that bounds the wait.
+  gint64 loaded_at_ = 0;
+  std::vector<std::function<void()>> theme_waiters_;
+  guint theme_timer_ = 0;
   // The page first loaded, and when the web process ended lately (monotonic, µs).
   std::string url_;
   std::deque<gint64> process_ends_;
@@ -91,6 +112,9 @@ struct App::Impl {
   std::deque<PendingCall> pending;
 
   ~Impl();
+  // True once the desktop's light or dark answer is in, or none will come.
+  bool theme_known() const;
+  void theme_answered();
   // Hands one page call to the command handler, one call at a time, and answers
   // what the handler leaves unanswered.
   void dispatch(PendingCall call);
@@ -117,7 +141,10 @@ void receive_script_message(App::Impl& app, const std::shared_ptr<ShellWindow>& 
 // Follows the desktop's light or dark preference through the settings portal.
 class ThemeFollower {
  public:
-  ThemeFollower();
+  // answered runs once, on the main thread, when the first answer is in (after it
+  // took effect), or when it is clear that none will come.
+  explicit ThemeFollower(std::function<void()> answered);
+  bool answered() const;
   ~ThemeFollower();
   ThemeFollower(const ThemeFollower&) = delete;
   ThemeFollower& operator=(const ThemeFollower&) = delete;

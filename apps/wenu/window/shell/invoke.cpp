@@ -5,6 +5,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include <utility>
+
 namespace wenu_shell {
 
 namespace {
@@ -94,6 +96,13 @@ void Invoke::reject(std::string error) {
   answered_ = true;
   if (reply_)
     reply_(false, std::move(error));
+}
+
+Reply Invoke::defer() {
+  bool was_answered = std::exchange(answered_, true);
+  if (was_answered || !reply_)
+    return [](bool, std::string) {};
+  return std::move(reply_);
 }
 
 std::string Invoke::state_error(std::string_view type_name) const {

@@ -27,6 +27,10 @@ class WindowRequests {
   virtual brinn::Result<void> close() = 0;
   // Closes the window from the main loop once the current call has returned.
   virtual brinn::Result<void> post_close() = 0;
+  // Runs then on the main thread once the window's page can show in the desktop's
+  // light or dark theme: when the desktop has answered (or cannot), and at the latest
+  // shortly after the page has loaded. At once when there is nothing to wait for.
+  virtual void when_theme_known(std::function<void()> then) { then(); }
 };
 using Window = std::shared_ptr<WindowRequests>;
 
@@ -85,6 +89,9 @@ class Invoke {
   void resolve(std::string json);  // success with a JSON value, given as its text
   void resolve_null() { resolve("null"); }
   void reject(std::string error);
+  // Hands the answer over, to be given later and once; the call counts as answered
+  // from now on. A call already answered gives a reply that does nothing.
+  Reply defer();
   bool answered() const { return answered_; }
 
  private:

@@ -73,6 +73,10 @@ struct WindowSpec {
   bool maximizable = true;
   bool visible = true;
   bool centered = false;
+  // The page's background in the light and the dark theme (CSS colours), shown in the
+  // desktop's theme wherever the page has not drawn yet. Empty: the web view's own.
+  std::string light_background;
+  std::string dark_background;
 };
 
 class App;

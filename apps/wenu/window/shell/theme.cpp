@@ -4,7 +4,9 @@
 
 #include <gio/gio.h>
 
+#include <functional>
 #include <new>
+#include <utility>
 
 // The follower's state lives in a GLib reference-counted box.
 template <>
@@ -27,6 +29,9 @@ struct ThemeFollower::State {
   GObjectPtr<GDBusConnection> bus;
   guint subscription = 0;
   gboolean toolkit_default = FALSE;
+  // Whether the desktop has answered, or cannot: no bus, no portal, an error.
+  bool answered = false;
+  std::function<void()> on_answer;
 
   // References: the follower's, and one for each pending operation or subscription.
   static State* make() { return new (g_rc_box_alloc0(sizeof(State))) State(); }
@@ -38,6 +43,14 @@ struct ThemeFollower::State {
     return GObjectPtr<State>::adopt(static_cast<State*>(data));
   }
   bool gone() const { return g_cancellable_is_cancelled(cancellable.get()); }
+
+  void answer_in() {
+    if (answered || gone())
+      return;
+    answered = true;
+    if (on_answer)
+      on_answer();
+  }
 
   // 1 prefers dark, 2 prefers light, anything else: the toolkit's default.
   void apply(GVariant* value) {
@@ -69,6 +82,7 @@ struct ThemeFollower::State {
       if (!state->gone())
         state->apply(value.get());
     }
+    state->answer_in();
   }
 
   static void changed_cb(GDBusConnection*, const gchar*, const gchar*, const gchar*, const gchar*,
@@ -90,8 +104,12 @@ struct ThemeFollower::State {
     State* state = held.get();
     GErrorPtr error;
     auto bus = GObjectPtr<GDBusConnection>::adopt(g_bus_get_finish(result, error.out()));
-    // No bus: cancelled, or no session bus.
-    if (bus && !state->gone()) {
+    // No bus: cancelled, or no session bus, and nothing to wait for.
+    if (!bus) {
+      state->answer_in();
+      return;
+    }
+    if (!state->gone()) {
       state->bus = std::move(bus);
       state->subscription = g_dbus_connection_signal_subscribe(
           state->bus.get(), kPortal, kSettings, "SettingChanged", kPortalPath, kAppearance,
@@ -105,10 +123,15 @@ struct ThemeFollower::State {
   }
 };
 
-ThemeFollower::ThemeFollower() : state_(State::make()) {
+ThemeFollower::ThemeFollower(std::function<void()> answered) : state_(State::make()) {
+  state_->on_answer = std::move(answered);
   g_object_get(gtk_settings_get_default(), "gtk-application-prefer-dark-theme",
                &state_->toolkit_default, nullptr);
   g_bus_get(G_BUS_TYPE_SESSION, state_->cancellable.get(), State::bus_cb, state_->ref());
+}
+
+bool ThemeFollower::answered() const {
+  return state_->answered;
 }
 
 ThemeFollower::~ThemeFollower() {

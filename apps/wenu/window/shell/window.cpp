@@ -13,6 +13,9 @@ constexpr const char* kHandlerName = "wenu";
 // A page whose web process ends more often than this is given up.
 constexpr std::size_t kReloadsPerMinute = 3;
 constexpr gint64 kMinute = 60 * G_USEC_PER_SEC;
+// How long after its page has loaded (or after the request, when it has not loaded
+// yet) a window waits for the desktop's theme.
+constexpr gint64 kThemeWait = 500 * 1000;
 
 void remove_maximize_cb(GtkWidget* widget, gpointer resizable) {
   GdkWindow* gdk_window = gtk_widget_get_window(widget);
@@ -38,14 +41,36 @@ int logical(double pixels) {
   return static_cast<int>(std::lround(pixels));
 }
 
+// A colour of the spec: none when empty, an error when it is not a CSS colour.
+brinn::Result<std::optional<GdkRGBA>> spec_colour(const std::string& text,
+                                                  const std::string& label) {
+  if (text.empty())
+    return std::optional<GdkRGBA>();
+  GdkRGBA colour;
+  if (!gdk_rgba_parse(&colour, text.c_str()))
+    return brinn::fail("the background " + text + " of window " + label + " is not a colour");
+  return std::optional<GdkRGBA>(colour);
+}
+
+gboolean prefers_dark() {
+  gboolean dark = FALSE;
+  g_object_get(gtk_settings_get_default(), "gtk-application-prefer-dark-theme", &dark, nullptr);
+  return dark;
+}
+
 }  // namespace
 
 ShellWindow::ShellWindow(App::Impl* app, std::string label, std::thread::id main_thread)
     : app_(app), label_(std::move(label)), main_thread_(main_thread) {}
 
 ShellWindow::~ShellWindow() {
-  if (on_main_thread())
+  if (dark_handler_)
+    g_signal_handler_disconnect(gtk_settings_get_default(), dark_handler_);
+  if (on_main_thread()) {
+    if (theme_timer_)
+      g_source_remove(theme_timer_);
     return;
+  }
   // The last handle went on another thread: let the toolkit objects go on the main one
   // (the content manager first, then the view, then the window).
   struct Toolkit {
@@ -67,6 +92,14 @@ brinn::Result<void> ShellWindow::build(const WindowSpec& spec, WebKitWebContext*
   window_ = GObjectPtr<GtkWidget>::ref(gtk_window_new(GTK_WINDOW_TOPLEVEL));
   if (!window_)
     return brinn::fail("cannot create the window " + label_);
+  auto light = spec_colour(spec.light_background, label_);
+  if (!light)
+    return brinn::fail(light.error());
+  auto dark = spec_colour(spec.dark_background, label_);
+  if (!dark)
+    return brinn::fail(dark.error());
+  light_background_ = *light;
+  dark_background_ = *dark;
   GtkWindow* window = gtk_window();
   gtk_window_set_title(window, spec.title.c_str());
   gtk_window_set_default_size(window, logical(spec.width), logical(spec.height));
@@ -111,11 +144,16 @@ brinn::Result<void> ShellWindow::build(const WindowSpec& spec, WebKitWebContext*
   url_ = url;
   terminated_handler_ = g_signal_connect(view_.get(), "web-process-terminated",
                                          G_CALLBACK(web_process_terminated_cb), this);
+  load_handler_ = g_signal_connect(view_.get(), "load-changed", G_CALLBACK(load_changed_cb), this);
 
   gtk_container_add(GTK_CONTAINER(window), GTK_WIDGET(view_.get()));
   gtk_widget_show(GTK_WIDGET(view_.get()));
   destroy_handler_ = g_signal_connect(window_.get(), "destroy", G_CALLBACK(destroy_cb), this);
+  dark_handler_ =
+      g_signal_connect(gtk_settings_get_default(), "notify::gtk-application-prefer-dark-theme",
+                       G_CALLBACK(dark_changed_cb), this);
   gtk_widget_realize(window_.get());
+  follow_theme();
 
   webkit_web_view_load_uri(view_.get(), url.c_str());
   if (spec.visible)
@@ -134,7 +172,17 @@ void ShellWindow::destroy_cb(GtkWidget*, gpointer data) {
     g_signal_handler_disconnect(self->view_.get(), self->terminated_handler_);
     self->terminated_handler_ = 0;
   }
+  if (self->load_handler_) {
+    g_signal_handler_disconnect(self->view_.get(), self->load_handler_);
+    self->load_handler_ = 0;
+  }
+  if (self->dark_handler_) {
+    g_signal_handler_disconnect(gtk_settings_get_default(), self->dark_handler_);
+    self->dark_handler_ = 0;
+  }
   self->destroy_handler_ = 0;
+  // What waited for the theme learns that the window is gone.
+  self->release_theme_waiters();
   App::Impl* app = std::exchange(self->app_, nullptr);
   if (app)
     app->window_closed();
@@ -161,6 +209,71 @@ void ShellWindow::web_process_terminated_cb(WebKitWebView* view,
   const char* current = webkit_web_view_get_uri(view);
   std::string uri = current && on_app_origin(current) ? current : self->url_;
   webkit_web_view_load_uri(view, uri.c_str());
+}
+
+void ShellWindow::load_changed_cb(WebKitWebView*, WebKitLoadEvent event, gpointer data) {
+  if (event == WEBKIT_LOAD_FINISHED)
+    static_cast<ShellWindow*>(data)->loaded_at_ = g_get_monotonic_time();
+}
+
+void ShellWindow::dark_changed_cb(GtkSettings*, GParamSpec*, gpointer data) {
+  static_cast<ShellWindow*>(data)->follow_theme();
+}
+
+void ShellWindow::follow_theme() {
+  const std::optional<GdkRGBA>& colour = prefers_dark() ? dark_background_ : light_background_;
+  if (!colour)
+    return;
+  if (view_)
+    webkit_web_view_set_background_color(view_.get(), &*colour);
+  // The window system fills a window with its own background the moment it maps,
+  // before the toolkit draws: by default that is black.
+  GdkWindow* gdk_window = window_ ? gtk_widget_get_window(window_.get()) : nullptr;
+  if (gdk_window) {
+    G_GNUC_BEGIN_IGNORE_DEPRECATIONS
+    gdk_window_set_background_rgba(gdk_window, &*colour);
+    G_GNUC_END_IGNORE_DEPRECATIONS
+  }
+}
+
+void ShellWindow::when_theme_known(std::function<void()> then) {
+  if (!on_main_thread()) {
+    post_to_main([self = shared_from_this(), then = std::move(then)]() mutable {
+      self->when_theme_known(std::move(then));
+    });
+    return;
+  }
+  gint64 now = g_get_monotonic_time();
+  // Loaded a while ago: the page has waited long enough.
+  if (closed_ || !app_ || app_->theme_known() || (loaded_at_ && now - loaded_at_ >= kThemeWait)) {
+    then();
+    return;
+  }
+  theme_waiters_.push_back(std::move(then));
+  if (theme_timer_)
+    return;
+  gint64 left = (loaded_at_ ? loaded_at_ : now) + kThemeWait - now;
+  theme_timer_ = g_timeout_add_full(
+      G_PRIORITY_DEFAULT, guint((left + 999) / 1000), theme_wait_over_cb,
+      new std::weak_ptr<ShellWindow>(weak_from_this()),
+      [](gpointer weak) { delete static_cast<std::weak_ptr<ShellWindow>*>(weak); });
+}
+
+gboolean ShellWindow::theme_wait_over_cb(gpointer data) {
+  if (auto self = static_cast<std::weak_ptr<ShellWindow>*>(data)->lock()) {
+    self->theme_timer_ = 0;
+    self->release_theme_waiters();
+  }
+  return G_SOURCE_REMOVE;
+}
+
+void ShellWindow::release_theme_waiters() {
+  if (theme_timer_)
+    g_source_remove(std::exchange(theme_timer_, 0));
+  auto waiting = std::move(theme_waiters_);
+  theme_waiters_.clear();
+  for (auto& then : waiting)
+    then();
 }
 
 gboolean ShellWindow::script_message_cb(WebKitUserContentManager*, JSCValue* value,

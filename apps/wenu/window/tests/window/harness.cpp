@@ -10,6 +10,7 @@
 #include <nlohmann/json.hpp>
 
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 
 namespace wenu_test {
@@ -72,6 +73,33 @@ std::string run_js_text(WebKitWebView* view, const std::string& body) {
   std::string json = run_js(view, body);
   auto value = nlohmann::json::parse(json, nullptr, false);
   return value.is_string() ? value.get<std::string>() : json;
+}
+
+namespace {
+
+std::string hex(double r, double g, double b) {
+  char text[8];
+  std::snprintf(text, sizeof text, "#%02x%02x%02x", int(r * 255 + 0.5), int(g * 255 + 0.5),
+                int(b * 255 + 0.5));
+  return text;
+}
+
+}  // namespace
+
+std::string view_background(WebKitWebView* view) {
+  GdkRGBA colour;
+  webkit_web_view_get_background_color(view, &colour);
+  return hex(colour.red, colour.green, colour.blue);
+}
+
+std::string window_background(GtkWidget* window) {
+  G_GNUC_BEGIN_IGNORE_DEPRECATIONS
+  cairo_pattern_t* pattern = gdk_window_get_background_pattern(gtk_widget_get_window(window));
+  G_GNUC_END_IGNORE_DEPRECATIONS
+  double r = 0, g = 0, b = 0, a = 0;
+  if (!pattern || cairo_pattern_get_rgba(pattern, &r, &g, &b, &a) != CAIRO_STATUS_SUCCESS)
+    return "none";
+  return hex(r, g, b);
 }
 
 bool wait_loaded(WebKitWebView* view) {

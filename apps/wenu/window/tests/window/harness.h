@@ -30,6 +30,11 @@ std::string run_js(WebKitWebView* view, const std::string& body);
 // run_js for a body that returns a string: the string itself.
 std::string run_js_text(WebKitWebView* view, const std::string& body);
 
+// The background the web view paints where the page has not drawn, and the one the
+// window system fills the window with: "#rrggbb" each ("none" when it has none).
+std::string view_background(WebKitWebView* view);
+std::string window_background(GtkWidget* window);
+
 // Waits until the page has loaded (its URI is set and loading is done).
 bool wait_loaded(WebKitWebView* view);
 

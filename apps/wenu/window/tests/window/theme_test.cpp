@@ -1,6 +1,8 @@
 // The window follows the desktop's light or dark preference: a stand-in settings
 // portal on a private session bus answers Read and sends SettingChanged.
 #include "harness.h"
+#include "main/window_setup.h"
+#include "portal_stand_in.h"
 #include "shell/gobject_ptr.h"
 #include "shell/testing/shell_testing.h"
 
@@ -8,39 +10,19 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <optional>
 #include <string>
 
 namespace {
-
-const char kPortalXml[] =
-    "<node><interface name='org.freedesktop.portal.Settings'>"
-    "<method name='Read'><arg type='s' direction='in'/><arg type='s' direction='in'/>"
-    "<arg type='v' direction='out'/></method>"
-    "<signal name='SettingChanged'><arg type='s'/><arg type='s'/><arg type='v'/></signal>"
-    "</interface></node>";
-
-guint32 portal_scheme = 1;  // what Read answers; the test changes it
-
-void portal_call_cb(GDBusConnection*, const gchar*, const gchar*, const gchar*, const gchar* method,
-                    GVariant* parameters, GDBusMethodInvocation* invocation, gpointer) {
-  const gchar* ns = nullptr;
-  const gchar* key = nullptr;
-  g_variant_get(parameters, "(&s&s)", &ns, &key);
-  if (g_strcmp0(method, "Read") != 0 || g_strcmp0(ns, "org.freedesktop.appearance") != 0 ||
-      g_strcmp0(key, "color-scheme") != 0) {
-    g_dbus_method_invocation_return_dbus_error(invocation, "org.freedesktop.portal.Error.NotFound",
-                                               "no such setting");
-    return;
-  }
-  // The portal wraps the value twice.
-  g_dbus_method_invocation_return_value(
-      invocation, g_variant_new("(v)", g_variant_new_variant(g_variant_new_uint32(portal_scheme))));
-}
 
 gboolean prefers_dark() {
   gboolean dark = FALSE;
   g_object_get(gtk_settings_get_default(), "gtk-application-prefer-dark-theme", &dark, nullptr);
   return dark;
+}
+
+const char* background(gboolean dark) {
+  return dark ? wenu_window::kDarkBackground : wenu_window::kLightBackground;
 }
 
 void send_change(GDBusConnection* bus, const char* ns, const char* key, GVariant* value) {
@@ -61,18 +43,11 @@ TEST(Theme, FollowsThePortalAtStartAndOnChange) {
       g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, nullptr));
   ASSERT_NE(bus.get(), nullptr);
 
-  GDBusNodeInfo* node = g_dbus_node_info_new_for_xml(kPortalXml, nullptr);
-  GDBusInterfaceVTable vtable{portal_call_cb, nullptr, nullptr, {}};
-  ASSERT_NE(
-      g_dbus_connection_register_object(bus.get(), "/org/freedesktop/portal/desktop",
-                                        node->interfaces[0], &vtable, nullptr, nullptr, nullptr),
-      0u);
-  bool owned = false;
-  g_bus_own_name_on_connection(
-      bus.get(), "org.freedesktop.portal.Desktop", G_BUS_NAME_OWNER_FLAGS_NONE,
-      [](GDBusConnection*, const gchar*, gpointer data) { *static_cast<bool*>(data) = true; },
-      nullptr, &owned, nullptr);
-  ASSERT_TRUE(wenu_test::spin_until([&] { return owned; }, 10));
+  std::optional<wenu_test::PortalStandIn> portal;
+  portal.emplace();
+  ASSERT_TRUE(portal->registered());
+  portal->answer(1, wenu_test::PortalStandIn::Answer::at_once);
+  ASSERT_TRUE(portal->own());
 
   ASSERT_FALSE(prefers_dark()) << "the toolkit's default here is light";
   static const wenu_test::TestAssets assets({
@@ -83,15 +58,20 @@ TEST(Theme, FollowsThePortalAtStartAndOnChange) {
   wenu_shell::WindowSpec spec;
   spec.label = "main";
   spec.url = "settings.html";
+  spec.light_background = wenu_window::kLightBackground;
+  spec.dark_background = wenu_window::kDarkBackground;
   auto window = app->build_window(spec);
   ASSERT_TRUE(window);
   WebKitWebView* view = wenu_shell::web_view_of(*window);
+  GtkWidget* toplevel = GTK_WIDGET(wenu_shell::gtk_window_of(*window));
   ASSERT_TRUE(wenu_test::wait_loaded(view));
 
   // Read at start: dark.
   ASSERT_TRUE(wenu_test::spin_until([] { return prefers_dark(); }, 10));
   const char* query = "return matchMedia('(prefers-color-scheme: dark)').matches";
   EXPECT_TRUE(wenu_test::spin_until([&] { return wenu_test::run_js(view, query) == "true"; }, 5));
+  EXPECT_EQ(wenu_test::view_background(view), wenu_window::kDarkBackground);
+  EXPECT_EQ(wenu_test::window_background(toplevel), wenu_window::kDarkBackground);
 
   struct Step {
     const char* ns;
@@ -117,11 +97,25 @@ TEST(Theme, FollowsThePortalAtStartAndOnChange) {
     wenu_test::spin_until([&] { return prefers_dark() == step.dark; }, 10);
     wenu_test::spin_for(0.1);
     EXPECT_EQ(prefers_dark(), step.dark) << step.ns << " " << step.key;
+    // The background follows the theme.
+    EXPECT_EQ(wenu_test::view_background(view), background(step.dark))
+        << step.ns << " " << step.key;
+    EXPECT_EQ(wenu_test::window_background(toplevel), background(step.dark))
+        << step.ns << " " << step.key;
   }
   EXPECT_TRUE(wenu_test::spin_until([&] { return wenu_test::run_js(view, query) == "false"; }, 5));
 
+  // A background that is not a colour: the window is not built, and says why.
+  wenu_shell::WindowSpec bad = spec;
+  bad.label = "bad";
+  bad.dark_background = "#1c1b1g";
+  auto refused = app->build_window(bad);
+  ASSERT_FALSE(refused);
+  EXPECT_EQ(refused.error(), "the background #1c1b1g of window bad is not a colour");
+  EXPECT_EQ(wenu_shell::find_window(*app, "bad"), nullptr);
+
   app.reset();
-  g_dbus_node_info_unref(node);
+  portal.reset();
   bus.reset();
   g_test_dbus_stop(private_bus.get());
   private_bus.reset();

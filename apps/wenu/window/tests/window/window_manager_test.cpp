@@ -1,6 +1,7 @@
 // The program's window under a real window manager (openbox, started on the test's
 // display and stopped at the end): its hints offer no maximize, and a maximize
 // request leaves its size.
+#include "child_process.h"
 #include "harness.h"
 #include "main/app_main.h"
 #include "main/window_setup.h"
@@ -8,7 +9,6 @@
 #include "page/dispatch.h"
 #include "shell/testing/shell_testing.h"
 
-#include <brinn/stand_ins.h>
 #include <wenu_page_assets.h>
 
 #include <gtest/gtest.h>
@@ -16,11 +16,6 @@
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <gdk/gdkx.h>
-
-#include <signal.h>
-#include <sys/prctl.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <memory>
 #include <set>
@@ -88,77 +83,18 @@ constexpr long kMwmFuncMove = 4;
 constexpr long kMwmFuncMinimize = 8;
 constexpr long kMwmFuncClose = 32;
 
-// True while a window manager owns the screen's selection and has announced itself.
-bool window_manager_running() {
-  Display* display = x_display();
-  std::string selection = "WM_S" + std::to_string(DefaultScreen(display));
-  if (XGetSelectionOwner(display, XInternAtom(display, selection.c_str(), False)) == None)
-    return false;
-  Atom type = None;
-  int format = 0;
-  unsigned long count = 0;
-  unsigned long rest = 0;
-  unsigned char* data = nullptr;
-  bool set =
-      XGetWindowProperty(display, DefaultRootWindow(display),
-                         XInternAtom(display, "_NET_SUPPORTING_WM_CHECK", False), 0, 1, False,
-                         XA_WINDOW, &type, &format, &count, &rest, &data) == Success &&
-      type == XA_WINDOW && count == 1;
-  if (data)
-    XFree(data);
-  return set;
-}
-
-// openbox as a child process on $DISPLAY; stopped (and reaped) when this goes.
-class Openbox {
- public:
-  explicit Openbox(const std::string& path) {
-    pid_t parent = getpid();
-    pid_ = fork();
-    if (pid_ == 0) {
-      // Never outlive the test, even when it crashes.
-      prctl(PR_SET_PDEATHSIG, SIGKILL);
-      if (getppid() != parent)
-        _exit(1);
-      execl(path.c_str(), "openbox", "--sm-disable", static_cast<char*>(nullptr));
-      _exit(127);
-    }
-  }
-  ~Openbox() {
-    if (pid_ <= 0)
-      return;
-    kill(pid_, SIGTERM);
-    for (int i = 0; i < 200; ++i) {
-      if (waitpid(pid_, nullptr, WNOHANG) == pid_)
-        return;
-      usleep(10000);
-    }
-    kill(pid_, SIGKILL);
-    waitpid(pid_, nullptr, 0);
-  }
-  Openbox(const Openbox&) = delete;
-  Openbox& operator=(const Openbox&) = delete;
-
-  bool started() const { return pid_ > 0; }
-  bool alive() const { return pid_ > 0 && waitpid(pid_, nullptr, WNOHANG) == 0; }
-
- private:
-  pid_t pid_ = -1;
-};
-
 TEST(WindowManager, OffersNoMaximizeAndKeepsTheSizeOnAMaximizeRequest) {
   if (!wenu_test::have_display())
     GTEST_SKIP() << "no display";
-  const std::string openbox_path = brinn::testing::find_program("openbox");
+  const std::string openbox_path = wenu_test::find_openbox();
   if (openbox_path.empty())
     GTEST_SKIP() << "openbox is not installed: the window manager test needs it";
-  ASSERT_FALSE(window_manager_running()) << "another window manager runs on this display";
+  ASSERT_FALSE(wenu_test::window_manager_running(x_display()))
+      << "another window manager runs on this display";
 
-  Openbox openbox(openbox_path);
+  wenu_test::ChildProcess openbox(wenu_test::openbox_command(openbox_path));
   ASSERT_TRUE(openbox.started());
-  ASSERT_TRUE(
-      wenu_test::spin_until([&] { return window_manager_running() || !openbox.alive(); }, 15));
-  ASSERT_TRUE(openbox.alive()) << "openbox ended at start";
+  ASSERT_TRUE(wenu_test::wait_managing(openbox, x_display())) << "openbox ended at start";
 
   wenu_window::StartChoice choice = wenu_window::choose_start({});
   auto app = wenu_test::make_app(wenu_page::assets(), wenu_window::dispatch_command,

@@ -1,0 +1,44 @@
+// Child processes of a test, and openbox as one, for tests that need a real window
+// manager or run the program itself.
+#pragma once
+
+#include <sys/types.h>
+
+#include <string>
+#include <vector>
+
+// Xlib's display, without its macros (they clash with GoogleTest's names).
+typedef struct _XDisplay Display;
+
+namespace wenu_test {
+
+// A program run with these arguments (the first is its path); stopped and reaped when
+// this goes. Never outlives the test, even when the test crashes.
+class ChildProcess {
+ public:
+  explicit ChildProcess(const std::vector<std::string>& argv);
+  ~ChildProcess();
+  ChildProcess(const ChildProcess&) = delete;
+  ChildProcess& operator=(const ChildProcess&) = delete;
+
+  bool started() const { return pid_ > 0; }
+  bool alive() const;
+  pid_t pid() const { return pid_; }
+
+ private:
+  pid_t pid_ = -1;
+};
+
+// The path of openbox, or empty when it is not installed.
+std::string find_openbox();
+
+// openbox on $DISPLAY.
+std::vector<std::string> openbox_command(const std::string& path);
+
+// True while a window manager owns the screen's selection and has announced itself.
+bool window_manager_running(Display* display);
+
+// Waits until the window manager manages the display: false when it ended first.
+bool wait_managing(const ChildProcess& window_manager, Display* display);
+
+}  // namespace wenu_test
