@@ -1,5 +1,7 @@
 #include "bare_web.h"
 
+#include <brinn/glib_ptr.h>
+
 #include <cstring>
 
 namespace wenu_bench {
@@ -8,12 +10,12 @@ namespace {
 void scheme_cb(WebKitURISchemeRequest* request, gpointer page) {
   const auto* text = static_cast<const char*>(page);
   const gssize length = gssize(std::strlen(text));
-  GInputStream* stream = g_memory_input_stream_new_from_data(text, length, nullptr);
-  WebKitURISchemeResponse* response = webkit_uri_scheme_response_new(stream, length);
-  webkit_uri_scheme_response_set_content_type(response, "text/html");
-  webkit_uri_scheme_request_finish_with_response(request, response);
-  g_object_unref(response);
-  g_object_unref(stream);
+  auto stream = brinn::GObjectPtr<GInputStream>::adopt(
+      g_memory_input_stream_new_from_data(text, length, nullptr));
+  auto response = brinn::GObjectPtr<WebKitURISchemeResponse>::adopt(
+      webkit_uri_scheme_response_new(stream.get(), length));
+  webkit_uri_scheme_response_set_content_type(response.get(), "text/html");
+  webkit_uri_scheme_request_finish_with_response(request, response.get());
 }
 
 void message_cb(WebKitUserContentManager*, JSCValue*, gpointer window) {
@@ -28,7 +30,9 @@ BareWindow make_bare_window(const char* page, bool show_on_message, int width, i
                                          nullptr);
   WebKitUserContentManager* content = webkit_user_content_manager_new();
   webkit_user_content_manager_register_script_message_handler(content, "r");
-  WebKitSettings* settings = webkit_settings_new();
+  // The context and the content manager live as long as the process.
+  auto owned_settings = brinn::GObjectPtr<WebKitSettings>::adopt(webkit_settings_new());
+  WebKitSettings* settings = owned_settings.get();
   webkit_settings_set_hardware_acceleration_policy(settings,
                                                    WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
   webkit_settings_set_javascript_can_open_windows_automatically(settings, FALSE);
@@ -40,7 +44,7 @@ BareWindow make_bare_window(const char* page, bool show_on_message, int width, i
   bare.view =
       WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context,
                                    "user-content-manager", content, "settings", settings, nullptr));
-  g_object_unref(settings);  // the context and the content manager live as long as the process
+  owned_settings.reset();
   gtk_container_add(GTK_CONTAINER(bare.window), GTK_WIDGET(bare.view));
   gtk_widget_show(GTK_WIDGET(bare.view));
   gtk_widget_realize(bare.window);

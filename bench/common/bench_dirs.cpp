@@ -5,15 +5,9 @@
 #include <stdlib.h>
 #include <sys/stat.h>
 
-#include <filesystem>
-
 namespace wenu_bench {
 
 PrivateDirs::PrivateDirs() {
-  std::string pattern = (std::filesystem::temp_directory_path() / "wenu-bench-XXXXXX").string();
-  if (!::mkdtemp(pattern.data()))
-    fail("cannot make a private directory under " + pattern);
-  root_ = pattern;
   const struct {
     const char* dir;
     const char* variable;
@@ -29,11 +23,6 @@ PrivateDirs::PrivateDirs() {
       fail("cannot make " + path);
     ::setenv(d.variable, path.c_str(), 1);
   }
-}
-
-PrivateDirs::~PrivateDirs() {
-  std::error_code ec;
-  std::filesystem::remove_all(root_, ec);
 }
 
 }  // namespace wenu_bench

@@ -1,6 +1,8 @@
 // Private per-user directories for a benchmark and the processes it starts.
 #pragma once
 
+#include <brinn/temp_dir.h>
+
 #include <string>
 
 namespace wenu_bench {
@@ -11,7 +13,6 @@ namespace wenu_bench {
 class PrivateDirs {
  public:
   PrivateDirs();
-  ~PrivateDirs();
   PrivateDirs(const PrivateDirs&) = delete;
   PrivateDirs& operator=(const PrivateDirs&) = delete;
 
@@ -23,7 +24,8 @@ class PrivateDirs {
   std::string runtime() const { return root_ + "/run"; }
 
  private:
-  std::string root_;
+  brinn::testing::TempDir dir_{"wenu-bench"};
+  std::string root_ = dir_.path().string();
 };
 
 }  // namespace wenu_bench

@@ -17,6 +17,9 @@
 #include "page/app_state.h"
 #include "page/dispatch.h"
 #include "shell/shell.h"
+
+#include <brinn/glib_ptr.h>
+#include "shell/testing/shell_testing.h"
 #include "tests/support/test_engine.h"
 
 #include <gtk/gtk.h>
@@ -55,17 +58,15 @@ struct Eval {
 
 void eval_done(GObject* source, GAsyncResult* result, gpointer data) {
   auto* eval = static_cast<Eval*>(data);
-  GError* error = nullptr;
-  JSCValue* value = webkit_web_view_call_async_javascript_function_finish(WEBKIT_WEB_VIEW(source),
-                                                                          result, &error);
+  brinn::GErrorPtr error;
+  auto value =
+      brinn::GObjectPtr<JSCValue>::adopt(webkit_web_view_call_async_javascript_function_finish(
+          WEBKIT_WEB_VIEW(source), result, error.out()));
   if (error) {
     eval->result = std::string("error: ") + error->message;
-    g_error_free(error);
   } else {
-    char* json = jsc_value_to_json(value, 0);
-    eval->result = json ? json : "null";
-    g_free(json);
-    g_object_unref(value);
+    brinn::GCharPtr json(jsc_value_to_json(value.get(), 0));
+    eval->result = json ? json.get() : "null";
   }
   eval->done = true;
 }
@@ -161,9 +162,11 @@ struct Program {
 };
 
 WebKitWebView* open_history(Program& program) {
-  if (auto open = program.app->window(wenu_window::kWindowLabel)) {
+  if (auto open = wenu_shell::find_window(*program.app, wenu_window::kWindowLabel)) {
     (void)open->close();
-    run_until([&] { return program.app->window(wenu_window::kWindowLabel) == nullptr; });
+    run_until([&] {
+      return wenu_shell::find_window(*program.app, wenu_window::kWindowLabel) == nullptr;
+    });
   }
   const int before = program.ready;
   const std::string_view args[] = {"--history"};
@@ -171,11 +174,11 @@ WebKitWebView* open_history(Program& program) {
     fail("cannot build the window");
   if (!run_until([&] { return program.ready > before; }))
     fail("the page never reported ready");
-  auto window = program.app->window(wenu_window::kWindowLabel);
-  GtkWidget* top = GTK_WIDGET(wenu_shell::App::gtk_window(window));
+  auto window = wenu_shell::find_window(*program.app, wenu_window::kWindowLabel);
+  GtkWidget* top = GTK_WIDGET(wenu_shell::gtk_window_of(window));
   gtk_widget_show(top);
   run_until([&] { return gtk_widget_get_mapped(top) != FALSE; });
-  return wenu_shell::App::web_view(window);
+  return wenu_shell::web_view_of(window);
 }
 
 // The history command's answer for `query`, called as the page calls it.
@@ -230,9 +233,11 @@ int run(int argc, char** argv) {
       "page filtering the same 100 cards in its own script; in turns, times in ms\n");
   const std::string path = app_dirs.data + "/History.sqlite";
   for (int rows : options.sizes) {
-    if (auto open = program.app->window(wenu_window::kWindowLabel)) {
+    if (auto open = wenu_shell::find_window(*program.app, wenu_window::kWindowLabel)) {
       (void)open->close();
-      run_until([&] { return program.app->window(wenu_window::kWindowLabel) == nullptr; });
+      run_until([&] {
+        return wenu_shell::find_window(*program.app, wenu_window::kWindowLabel) == nullptr;
+      });
     }
     for (const char* suffix : {"", "-wal", "-shm"})
       std::filesystem::remove(path + suffix);
@@ -261,9 +266,11 @@ int run(int argc, char** argv) {
     }
     sqlite3_close(engine_db);
   }
-  if (auto open = program.app->window(wenu_window::kWindowLabel)) {
+  if (auto open = wenu_shell::find_window(*program.app, wenu_window::kWindowLabel)) {
     (void)open->close();
-    run_until([&] { return program.app->window(wenu_window::kWindowLabel) == nullptr; });
+    run_until([&] {
+      return wenu_shell::find_window(*program.app, wenu_window::kWindowLabel) == nullptr;
+    });
   }
   (*engine)->stop();
   return 0;

@@ -3,6 +3,7 @@
 // palette) and writes the icon set to ICON_DIR: 32x32.png, 32x32@2x.png,
 // 128x128.png, 128x128@2x.png and icon.ico, and the decoded 32 x 32 RGBA pixels
 // as a C array initialiser to RGBA_INC. Run by hand; the outputs are kept in the tree.
+#include <brinn/glib_ptr.h>
 #include <gdk-pixbuf/gdk-pixbuf.h>
 
 #include <cstdint>
@@ -73,13 +74,11 @@ GdkPixbuf* draw(int scale) {
 }
 
 std::string png_bytes(GdkPixbuf* pixbuf) {
-  gchar* buffer = nullptr;
+  brinn::GCharPtr buffer;
   gsize size = 0;
-  if (!gdk_pixbuf_save_to_buffer(pixbuf, &buffer, &size, "png", nullptr, nullptr))
+  if (!gdk_pixbuf_save_to_buffer(pixbuf, buffer.out(), &size, "png", nullptr, nullptr))
     return {};
-  std::string bytes(buffer, size);
-  g_free(buffer);
-  return bytes;
+  return std::string(buffer.get(), size);
 }
 
 void put16(std::string& out, unsigned v) {
@@ -143,28 +142,27 @@ int main(int argc, char** argv) {
     int scale;
   } sizes[] = {{"32x32.png", 2}, {"32x32@2x.png", 4}, {"128x128.png", 8}, {"128x128@2x.png", 16}};
   for (auto& size : sizes) {
-    GdkPixbuf* pixbuf = draw(size.scale);
-    bool ok = write(dir + "/" + size.name, png_bytes(pixbuf));
-    g_object_unref(pixbuf);
+    auto pixbuf = brinn::GObjectPtr<GdkPixbuf>::adopt(draw(size.scale));
+    bool ok = write(dir + "/" + size.name, png_bytes(pixbuf.get()));
     if (!ok) {
       std::fprintf(stderr, "wenu-draw-icons: cannot write %s\n", size.name);
       return 1;
     }
   }
-  GdkPixbuf* small = draw(2);
-  GdkPixbuf* large = draw(16);
-  bool ok = write(dir + "/icon.ico", ico_bytes(png_bytes(small), png_bytes(large)));
-  g_object_unref(large);
+  auto small = brinn::GObjectPtr<GdkPixbuf>::adopt(draw(2));
+  auto large = brinn::GObjectPtr<GdkPixbuf>::adopt(draw(16));
+  bool ok = write(dir + "/icon.ico", ico_bytes(png_bytes(small.get()), png_bytes(large.get())));
+  large.reset();
 
   std::string inc = "// The 32 x 32 window icon as RGBA pixels, drawn by wenu-draw-icons.\n";
-  const guchar* pixels = gdk_pixbuf_get_pixels(small);
+  const guchar* pixels = gdk_pixbuf_get_pixels(small.get());
   for (int i = 0; i < 32 * 32 * 4; ++i) {
     char cell[8];
     std::snprintf(cell, sizeof cell, "%u,", pixels[i]);
     inc += cell;
     inc += (i % 16 == 15) ? "\n" : " ";
   }
-  g_object_unref(small);
+  small.reset();
   ok = ok && write(argv[2], inc);
   if (!ok) {
     std::fprintf(stderr, "wenu-draw-icons: cannot write the outputs\n");

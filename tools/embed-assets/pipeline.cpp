@@ -1,7 +1,7 @@
 #include "pipeline.h"
 
+#include <brinn/glib_ptr.h>
 #include <brotli/encode.h>
-#include <glib.h>
 
 #include <cstdio>
 
@@ -10,21 +10,19 @@ namespace wenu_tools {
 namespace {
 
 std::string sha256(std::string_view data) {
-  GChecksum* checksum = g_checksum_new(G_CHECKSUM_SHA256);
-  g_checksum_update(checksum, reinterpret_cast<const guchar*>(data.data()),
+  brinn::GUniquePtr<GChecksum, g_checksum_free> checksum(g_checksum_new(G_CHECKSUM_SHA256));
+  g_checksum_update(checksum.get(), reinterpret_cast<const guchar*>(data.data()),
                     static_cast<gssize>(data.size()));
   guint8 digest[32];
   gsize length = sizeof digest;
-  g_checksum_get_digest(checksum, digest, &length);
-  g_checksum_free(checksum);
+  g_checksum_get_digest(checksum.get(), digest, &length);
   return std::string(reinterpret_cast<const char*>(digest), length);
 }
 
 std::string base64(std::string_view data) {
-  gchar* encoded = g_base64_encode(reinterpret_cast<const guchar*>(data.data()), data.size());
-  std::string text = encoded;
-  g_free(encoded);
-  return text;
+  brinn::GCharPtr encoded(
+      g_base64_encode(reinterpret_cast<const guchar*>(data.data()), data.size()));
+  return encoded.get();
 }
 
 void append_bytes(std::string& out, std::string_view name, std::string_view bytes) {

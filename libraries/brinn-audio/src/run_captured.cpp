@@ -2,6 +2,7 @@
 
 #include <brinn/deadline.h>
 #include <brinn/fd.h>
+#include <brinn/pipe.h>
 #include <brinn/process.h>
 #include <fcntl.h>
 #include <poll.h>
@@ -15,13 +16,12 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-bool make_pipe(UniqueFd& read_end, UniqueFd& write_end) {
-  int fds[2];
-  if (::pipe2(fds, O_CLOEXEC) != 0)
-    return false;
-  read_end.reset(fds[0]);
-  write_end.reset(fds[1]);
-  return ::fcntl(fds[0], F_SETFL, O_NONBLOCK) == 0;
+// A pipe whose read end does not block.
+std::optional<Pipe> reading_pipe() {
+  std::optional<Pipe> pipe = make_pipe();
+  if (!pipe || ::fcntl(pipe->read.get(), F_SETFL, O_NONBLOCK) != 0)
+    return std::nullopt;
+  return pipe;
 }
 
 }  // namespace
@@ -32,9 +32,12 @@ std::optional<std::string> run_captured(const std::vector<std::string>& args,
     return std::nullopt;
   const auto deadline = Clock::now() + bound;
 
-  UniqueFd out_read, out_write, err_read, err_write;
-  if (!make_pipe(out_read, out_write) || !make_pipe(err_read, err_write))
+  std::optional<Pipe> out_pipe = reading_pipe();
+  std::optional<Pipe> err_pipe = reading_pipe();
+  if (!out_pipe || !err_pipe)
     return std::nullopt;
+  UniqueFd &out_read = out_pipe->read, &out_write = out_pipe->write;
+  UniqueFd &err_read = err_pipe->read, &err_write = err_pipe->write;
 
   // The child runs in a group of its own so a run cut short takes its helpers along.
   SpawnSetup setup(ProcessGroup::own);

@@ -1,5 +1,6 @@
 // list_microphones against a stand-in `pactl` script put first on PATH.
 #include <brinn/audio.h>
+#include <brinn/stand_ins.h>
 #include <gtest/gtest.h>
 #include <poll.h>
 #include <signal.h>
@@ -21,6 +22,7 @@ namespace {
 namespace fs = std::filesystem;
 using brinn::Microphone;
 using Mics = std::vector<Microphone>;
+using brinn::testing::no_child_left;
 
 // The stand-in logs each call's arguments, runs an optional snippet, prints the
 // file <run>.out and exits with the status in <run>.rc (0 when absent).
@@ -51,10 +53,6 @@ void write_file(const fs::path& path, const std::string& bytes) {
   std::ofstream(path, std::ios::binary) << bytes;
 }
 
-bool no_child_left() {
-  return ::waitpid(-1, nullptr, WNOHANG) == -1 && errno == ECHILD;
-}
-
 // Whether a process that is not our child ends (SIGKILL takes effect
 // asynchronously). Waits on a pidfd with a generous guard against a process that
 // never ends.
@@ -70,23 +68,7 @@ bool process_ends(const std::string& pid) {
 
 class Pactl : public ::testing::Test {
  protected:
-  void SetUp() override {
-    char pattern[] = "/tmp/brinn-audio-XXXXXX";
-    ASSERT_NE(::mkdtemp(pattern), nullptr);
-    dir_ = pattern;
-    const char* path = std::getenv("PATH");
-    saved_path_ = path ? path : "";
-    ::setenv("PATH", dir_.c_str(), 1);
-  }
-  void TearDown() override {
-    ::setenv("PATH", saved_path_.c_str(), 1);
-    fs::remove_all(dir_);
-  }
-
-  void install(mode_t mode = 0755) {
-    write_file(dir_ / "pactl", kStandIn);
-    ::chmod((dir_ / "pactl").c_str(), mode);
-  }
+  void install(mode_t mode = 0755) { stand_ins_.install("pactl", kStandIn, mode); }
   void set_run(const std::string& run, const std::string& out, int rc = 0,
                const std::string& snippet = "") {
     write_file(dir_ / (run + ".out"), out);
@@ -96,8 +78,8 @@ class Pactl : public ::testing::Test {
   }
   std::string calls() { return read_file(dir_ / "calls"); }
 
-  fs::path dir_;
-  std::string saved_path_;
+  brinn::testing::StandInPath stand_ins_{brinn::testing::PathUse::only, "brinn-audio"};
+  const fs::path& dir_ = stand_ins_.dir();
 };
 
 struct ParseCase {
@@ -184,14 +166,16 @@ TEST_F(Pactl, RunsTwiceWithTheRightArgumentsAndSurroundings) {
           "readlink /proc/$$/fd/0 >> \"$here/seen\"\n"
           "echo \"$BRINN_AUDIO_PROBE\" >> \"$here/seen\"\n"
           "grep '^SigIgn:' /proc/$$/status | cut -f2 >> \"$here/seen\"");
-  ::setenv("BRINN_AUDIO_PROBE", "inherited", 1);
-  struct sigaction ignore {
-  }, saved{};
-  ignore.sa_handler = SIG_IGN;
-  ::sigaction(SIGPIPE, &ignore, &saved);
-  Mics mics = brinn::list_microphones();
-  ::sigaction(SIGPIPE, &saved, nullptr);
-  ::unsetenv("BRINN_AUDIO_PROBE");
+  Mics mics;
+  {
+    brinn::testing::EnvScope probe("BRINN_AUDIO_PROBE", "inherited");
+    struct sigaction ignore {
+    }, saved{};
+    ignore.sa_handler = SIG_IGN;
+    ::sigaction(SIGPIPE, &ignore, &saved);
+    mics = brinn::list_microphones();
+    ::sigaction(SIGPIPE, &saved, nullptr);
+  }
 
   EXPECT_EQ(mics, (Mics{{"card.a", "a"}}));
   EXPECT_EQ(calls(), "list|short|sources|\nget-default-source|\n");

@@ -1,15 +1,25 @@
 #include <brinn/deadline.h>
+#include <brinn/fd.h>
 #include <brinn/process.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
-#include <algorithm>
 #include <cerrno>
 
 extern char** environ;
 
 namespace brinn {
+namespace {
+
+// glibc 2.36 declares pidfd_open without C linkage for C++, so the call goes direct.
+int open_pidfd(pid_t pid) {
+  return static_cast<int>(::syscall(SYS_pidfd_open, pid, 0));
+}
+
+}  // namespace
 
 SpawnSetup::SpawnSetup(ProcessGroup group) {
   actions_made_ = posix_spawn_file_actions_init(&actions_) == 0;
@@ -53,6 +63,9 @@ std::optional<pid_t> SpawnSetup::spawn(char* const* argv) {
   return pid;
 }
 
+ChildProcess::ChildProcess(pid_t pid, ProcessGroup group)
+    : pid_(pid), group_(group), waited_(pid <= 0) {}
+
 ChildProcess::~ChildProcess() {
   if (waited_)
     return;
@@ -85,15 +98,25 @@ ChildProcess::Wait ChildProcess::wait() {
   return wait_once(0);
 }
 
+// The child's pidfd turns readable when it ends, so the wait sleeps until then or
+// the deadline.
 ChildProcess::Wait ChildProcess::wait_until(std::chrono::steady_clock::time_point deadline) {
+  Wait w = wait_once(WNOHANG);
+  if (w.state != State::running)
+    return w;
+  UniqueFd ends(open_pidfd(pid_));
+  if (!ends)
+    return {State::failed, 0, errno};  // still ours: the owner's end kills and reaps it
   for (;;) {
-    Wait w = wait_once(WNOHANG);
-    if (w.state != State::running)
-      return w;
     int timeout = millis_until(deadline);
     if (timeout == 0)
       return w;
-    ::poll(nullptr, 0, std::min(timeout, 5));
+    pollfd ended{ends.get(), POLLIN, 0};
+    if (::poll(&ended, 1, timeout) < 0 && errno != EINTR)
+      return {State::failed, 0, errno};
+    w = wait_once(WNOHANG);
+    if (w.state != State::running)
+      return w;
   }
 }
 

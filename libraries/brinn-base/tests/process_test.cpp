@@ -1,6 +1,8 @@
 #include <brinn/deadline.h>
 #include <brinn/fd.h>
+#include <brinn/pipe.h>
 #include <brinn/process.h>
+#include <brinn/stand_ins.h>
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -23,10 +25,7 @@ using brinn::ChildProcess;
 using brinn::ProcessGroup;
 using brinn::SpawnSetup;
 using brinn::UniqueFd;
-
-bool no_children_left() {
-  return ::waitpid(-1, nullptr, WNOHANG) == -1 && errno == ECHILD;
-}
+using brinn::testing::no_child_left;
 
 // Whether `pid` still runs (a zombie waiting for its parent counts as ended).
 bool running(pid_t pid) {
@@ -62,17 +61,16 @@ struct Started {
   UniqueFd out;
 };
 std::optional<Started> start_shell(const std::string& script, ProcessGroup group) {
-  int fds[2];
-  if (::pipe2(fds, O_CLOEXEC) != 0)
+  std::optional<brinn::Pipe> pipe = brinn::make_pipe();
+  if (!pipe)
     return std::nullopt;
-  UniqueFd read_end(fds[0]), write_end(fds[1]);
   SpawnSetup setup(group);
-  setup.dup_to(write_end.get(), 1);
+  setup.dup_to(pipe->write.get(), 1);
   std::vector<std::string> args = {"sh", "-c", script};
   auto pid = setup.spawn(argv_of(args).data());
   if (!pid)
     return std::nullopt;
-  return Started{*pid, std::move(read_end)};
+  return Started{*pid, std::move(pipe->read)};
 }
 
 // The first line the child wrote.
@@ -102,7 +100,7 @@ TEST(ChildProcess, TheOwnerKillsTheChildOrItsGroupAndReapsIt) {
       EXPECT_EQ(child.wait_until(Clock::now() + std::chrono::milliseconds(20)).state,
                 ChildProcess::State::running);
     }
-    EXPECT_TRUE(no_children_left());
+    EXPECT_TRUE(no_child_left());
     if (c.helper_killed)
       EXPECT_TRUE(ends_within(helper, std::chrono::seconds(5)));
     else
@@ -112,7 +110,8 @@ TEST(ChildProcess, TheOwnerKillsTheChildOrItsGroupAndReapsIt) {
 }
 
 TEST(ChildProcess, WaitsReportHowTheChildEnded) {
-  std::vector<std::string> args = {"sh", "-c", "exit 3"};
+  // The child outlives the first look, so the wait has to sleep until it ends.
+  std::vector<std::string> args = {"sh", "-c", "sleep 0.2; exit 3"};
   SpawnSetup setup;
   auto pid = setup.spawn(argv_of(args).data());
   ASSERT_TRUE(pid);
@@ -134,7 +133,40 @@ TEST(ChildProcess, WaitsReportHowTheChildEnded) {
   ChildProcess::Wait gone = other.wait();
   EXPECT_EQ(gone.state, ChildProcess::State::failed);
   EXPECT_EQ(gone.error, ECHILD);
-  EXPECT_TRUE(no_children_left());
+  EXPECT_TRUE(no_child_left());
+}
+
+// A pid of 0 or below names no child. Run in a child of its own group, so a signal
+// sent to "the caller's group" would end only that child and show in its status.
+TEST(ChildProcess, RefusesPidsThatNameNoChild) {
+  const pid_t tester = ::fork();
+  ASSERT_GE(tester, 0);
+  if (tester == 0) {
+    ::setpgid(0, 0);
+    std::vector<std::string> args = {"true"};
+    SpawnSetup setup;
+    auto other = setup.spawn(argv_of(args).data());
+    if (!other)
+      ::_exit(10);
+    int failures = 0;
+    for (pid_t pid : {0, -7}) {
+      for (ProcessGroup group : {ProcessGroup::inherit, ProcessGroup::own}) {
+        ChildProcess none(pid, group);
+        ChildProcess::Wait waited = none.wait();
+        ChildProcess::Wait until = none.wait_until(Clock::now() + std::chrono::seconds(5));
+        failures += waited.state != ChildProcess::State::failed || waited.error != ECHILD;
+        failures += until.state != ChildProcess::State::failed || until.error != ECHILD;
+      }
+    }
+    // No wait above reaped the real child in passing.
+    if (::waitpid(*other, nullptr, 0) != *other)
+      ++failures;
+    ::_exit(failures == 0 ? 0 : 11);
+  }
+  int status = 0;
+  ASSERT_EQ(::waitpid(tester, &status, 0), tester);
+  ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << WTERMSIG(status);
+  EXPECT_EQ(WEXITSTATUS(status), 0);
 }
 
 TEST(SpawnSetup, ChildStartsWithDefaultSignalsAndItsDescriptors) {
@@ -174,7 +206,7 @@ TEST(SpawnSetup, NothingStartsWhenTheProgramOrASetUpStepFails) {
   bad.dup_to(-5, 0);
   EXPECT_FALSE(bad.ok());
   EXPECT_FALSE(bad.spawn(argv_of(args).data()));
-  EXPECT_TRUE(no_children_left());
+  EXPECT_TRUE(no_child_left());
 }
 
 TEST(MillisUntil, RoundsUpAndStopsAtZero) {

@@ -1,14 +1,11 @@
 #include <brinn/dirs.h>
+#include <brinn/env.h>
 
 #include <unicode/locid.h>
 #include <unicode/unistr.h>
 
-#include "env.h"
-
 namespace brinn {
 namespace {
-
-using dirs_detail::usable_env;
 
 // An absolute b replaces a; otherwise a, one '/' when a needs it, then b.
 std::string join(std::string_view a, std::string_view b) {

@@ -1,4 +1,5 @@
 // The in-process clipboard over GTK 3: the CLIPBOARD selection of the default display.
+#include <brinn/glib_ptr.h>
 #include <brinn/input_testing.h>
 #include <gtk/gtk.h>
 
@@ -58,15 +59,14 @@ class GtkTargets {
 class GtkInProcessClipboard final : public InProcessClipboard {
  public:
   GtkInProcessClipboard(GdkDisplay* display, GtkClipboard* clipboard)
-      : display_(GDK_DISPLAY(g_object_ref(display))), clipboard_(clipboard) {}
-  ~GtkInProcessClipboard() override { g_object_unref(display_); }
+      : display_(GObjectPtr<GdkDisplay>::ref(display)), clipboard_(clipboard) {}
   GtkInProcessClipboard(const GtkInProcessClipboard&) = delete;
   GtkInProcessClipboard& operator=(const GtkInProcessClipboard&) = delete;
 
   Result<void> set_text(std::string_view text) override {
     if (!on_main_context())
       return fail("clipboard used off the main thread");
-    if (gdk_display_is_closed(display_))
+    if (gdk_display_is_closed(display_.get()))
       return fail("display closed");
     if (text.size() > static_cast<std::size_t>(INT_MAX))
       return fail("text too long");
@@ -83,19 +83,19 @@ class GtkInProcessClipboard final : public InProcessClipboard {
   }
 
   std::optional<std::string> held_text() const override {
-    if (!live_ || !*live_ || !on_main_context() || gdk_display_is_closed(display_)) {
+    if (!live_ || !*live_ || !on_main_context() || gdk_display_is_closed(display_.get())) {
       return std::nullopt;
     }
     // Asks the display server, so a taking-over that is still unread in our event
     // queue counts too.
-    if (!gdk_selection_owner_get_for_display(display_, GDK_SELECTION_CLIPBOARD)) {
+    if (!gdk_selection_owner_get_for_display(display_.get(), GDK_SELECTION_CLIPBOARD)) {
       return std::nullopt;
     }
     return held_->text;
   }
 
   bool store_with_manager() override {
-    if (!held_text() || !gdk_display_supports_clipboard_persistence(display_))
+    if (!held_text() || !gdk_display_supports_clipboard_persistence(display_.get()))
       return false;
     gtk_clipboard_set_can_store(clipboard_, nullptr, 0);
     gtk_clipboard_store(clipboard_);
@@ -103,7 +103,7 @@ class GtkInProcessClipboard final : public InProcessClipboard {
   }
 
  private:
-  GdkDisplay* display_;
+  GObjectPtr<GdkDisplay> display_;
   GtkClipboard* clipboard_;  // owned by GTK, one per display and selection
   Held* held_ = nullptr;     // valid while *live_
   std::shared_ptr<bool> live_;

@@ -3,6 +3,7 @@
 #include <brinn/fd.h>
 #include <brinn/input_testing.h>
 #include <brinn/os_error.h>
+#include <brinn/pipe.h>
 #include <brinn/process.h>
 #include <fcntl.h>
 #include <poll.h>
@@ -110,10 +111,10 @@ Outcome write_all(int fd, std::string_view text, Clock::time_point deadline, std
 }
 
 Outcome run_program(const Program& program, std::string_view text, std::string& error) {
-  int fds[2];
-  if (::pipe2(fds, O_CLOEXEC) != 0)
+  std::optional<Pipe> pipe = make_pipe();
+  if (!pipe)
     return Outcome::next;
-  UniqueFd read_end(fds[0]), write_end(fds[1]);
+  UniqueFd &read_end = pipe->read, &write_end = pipe->write;
 
   // stdin from the pipe, stdout and stderr to the null device.
   SpawnSetup setup;

@@ -13,7 +13,6 @@
 namespace {
 
 using stand_ins::Programs;
-using stand_ins::SavedVariable;
 using Events = std::vector<std::string>;
 
 // What the stand-in objects do, and what happened to them.
@@ -72,11 +71,8 @@ brinn::ClipboardFactory factory(Script& script) {
 
 class Cache : public ::testing::Test {
  protected:
-  void SetUp() override {
-    ::unsetenv("WAYLAND_DISPLAY");
-    programs_.install("xclip");
-  }
-  SavedVariable wayland_{"WAYLAND_DISPLAY"};
+  void SetUp() override { programs_.install("xclip"); }
+  brinn::testing::EnvScope wayland_{"WAYLAND_DISPLAY", std::nullopt};
   Programs programs_;
 };
 

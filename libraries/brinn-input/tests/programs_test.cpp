@@ -12,9 +12,9 @@
 
 namespace {
 
-using stand_ins::no_child_left;
+using brinn::testing::EnvScope;
+using brinn::testing::no_child_left;
 using stand_ins::Programs;
-using stand_ins::SavedVariable;
 
 constexpr const char* kWlCopyArgs = "--type|text/plain;charset=utf-8|";
 constexpr const char* kXclipArgs = "-selection|clipboard|-i|";
@@ -36,14 +36,6 @@ struct ProgramCase {
   std::string error;              // empty: success
   std::vector<std::string> runs;  // the programs that got the text
 };
-
-void set_wayland(const std::optional<std::string>& value) {
-  if (value) {
-    ::setenv("WAYLAND_DISPLAY", value->c_str(), 1);
-  } else {
-    ::unsetenv("WAYLAND_DISPLAY");
-  }
-}
 
 TEST(Programs, AreChosenByTheSessionAndTriedInOrder) {
   const std::vector<ProgramCase> cases = {
@@ -112,13 +104,12 @@ TEST(Programs, AreChosenByTheSessionAndTriedInOrder) {
       {"empty text", std::nullopt, {{"xclip", 0}}, "", "", {"xclip"}},
       {"text with a NUL byte", std::nullopt, {{"xclip", 0}}, std::string("a\0b", 3), "", {"xclip"}},
   };
-  SavedVariable wayland("WAYLAND_DISPLAY");
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     Programs programs;
     for (const auto& s : c.installed)
       programs.install(s.name, s.rc, s.snippet, s.mode);
-    set_wayland(c.wayland);
+    EnvScope wayland("WAYLAND_DISPLAY", c.wayland);
 
     brinn::Result<void> result = brinn::copy_with_programs(c.text);
     if (c.error.empty()) {
@@ -143,8 +134,7 @@ TEST(Programs, AreChosenByTheSessionAndTriedInOrder) {
 }
 
 TEST(Programs, StartWithOutputsDiscardedAndTheBrokenPipeSignalAtDefault) {
-  SavedVariable wayland("WAYLAND_DISPLAY");
-  ::unsetenv("WAYLAND_DISPLAY");
+  EnvScope wayland("WAYLAND_DISPLAY", std::nullopt);
   Programs programs;
   programs.install("xclip");
   struct sigaction ignore {
@@ -182,17 +172,13 @@ TEST(Programs, AProgramThatStopsReadingGivesTheBrokenPipeError) {
       {"signal ignored by the process", nullptr, "xclip", "exec 0<&-\nexit 0", true},
       {"wl-copy closes its input", "wayland-1", "wl-copy", "exec 0<&-\nexit 0", false},
   };
-  SavedVariable wayland("WAYLAND_DISPLAY");
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     Programs programs;
     programs.install(c.program, 0, c.snippet);
     programs.install("xsel");
-    if (c.wayland) {
-      ::setenv("WAYLAND_DISPLAY", c.wayland, 1);
-    } else {
-      ::unsetenv("WAYLAND_DISPLAY");
-    }
+    EnvScope wayland("WAYLAND_DISPLAY",
+                     c.wayland ? std::optional<std::string>(c.wayland) : std::nullopt);
     // The broken-pipe signal keeps its default action unless the case ignores it:
     // this process must survive either way.
     struct sigaction action {
@@ -226,8 +212,7 @@ TEST(Programs, AProgramThatHangsIsCutOffAndTheNextOneTried) {
       {"takes its text, never ends", "cat > \"$here/$me.in\"\nexec sleep 60", "short"},
       {"never reads its input", "exec sleep 60", std::string(1u << 20, 'x')},
   };
-  SavedVariable wayland("WAYLAND_DISPLAY");
-  ::unsetenv("WAYLAND_DISPLAY");
+  EnvScope wayland("WAYLAND_DISPLAY", std::nullopt);
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     Programs programs;

@@ -1,13 +1,9 @@
 // Stand-in clipboard programs in a temporary directory put first on PATH.
 #pragma once
 
-#include <gtest/gtest.h>
-#include <sys/stat.h>
-#include <sys/wait.h>
-#include <unistd.h>
+#include <brinn/stand_ins.h>
+#include <sys/types.h>
 
-#include <cerrno>
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <optional>
@@ -47,49 +43,12 @@ inline void write_file(const fs::path& path, const std::string& bytes) {
   std::ofstream(path, std::ios::binary) << bytes;
 }
 
-inline bool no_child_left() {
-  return ::waitpid(-1, nullptr, WNOHANG) == -1 && errno == ECHILD;
-}
-
-// Saves an environment variable and puts it back when the scope ends.
-class SavedVariable {
- public:
-  explicit SavedVariable(const char* name) : name_(name) {
-    if (const char* v = std::getenv(name))
-      value_ = v;
-  }
-  ~SavedVariable() {
-    if (value_) {
-      ::setenv(name_, value_->c_str(), 1);
-    } else {
-      ::unsetenv(name_);
-    }
-  }
-  SavedVariable(const SavedVariable&) = delete;
-  SavedVariable& operator=(const SavedVariable&) = delete;
-
- private:
-  const char* name_;
-  std::optional<std::string> value_;
-};
-
 // A temporary directory of stand-ins that is the whole PATH while it lives.
 class Programs {
  public:
-  Programs() {
-    char pattern[] = "/tmp/brinn-input-XXXXXX";
-    if (::mkdtemp(pattern))
-      dir_ = pattern;
-    ::setenv("PATH", dir_.c_str(), 1);
-  }
-  ~Programs() { fs::remove_all(dir_); }
-  Programs(const Programs&) = delete;
-  Programs& operator=(const Programs&) = delete;
-
   void install(const std::string& name, int rc = 0, const std::string& snippet = "",
                mode_t mode = 0755) {
-    write_file(dir_ / name, kScript);
-    ::chmod((dir_ / name).c_str(), mode);
+    path_.install(name, kScript, mode);
     write_file(dir_ / (name + ".rc"), std::to_string(rc));
     if (!snippet.empty())
       write_file(dir_ / (name + ".sh"), snippet + "\n");
@@ -113,8 +72,8 @@ class Programs {
   const fs::path& dir() const { return dir_; }
 
  private:
-  SavedVariable path_{"PATH"};
-  fs::path dir_;
+  brinn::testing::StandInPath path_{brinn::testing::PathUse::only, "brinn-input"};
+  const fs::path& dir_ = path_.dir();
 };
 
 }  // namespace stand_ins

@@ -1,5 +1,6 @@
 // The real in-process clipboard on an X display (for example Xvfb), read back by
 // the real xclip in another process, and the hand-off at exit.
+#include <brinn/glib_ptr.h>
 #include <brinn/input.h>
 #include <gtest/gtest.h>
 #include <gtk/gtk.h>
@@ -12,66 +13,43 @@
 
 namespace {
 
+using brinn::testing::find_program;
 using stand_ins::Programs;
-using stand_ins::SavedVariable;
 
-std::string find_program(const std::string& name) {
-  const char* path = std::getenv("PATH");
-  std::string dirs = path ? path : "";
-  std::size_t start = 0;
-  while (start <= dirs.size()) {
-    std::size_t end = dirs.find(':', start);
-    if (end == std::string::npos)
-      end = dirs.size();
-    std::string candidate = dirs.substr(start, end - start) + "/" + name;
-    if (end > start && ::access(candidate.c_str(), X_OK) == 0)
-      return candidate;
-    start = end + 1;
-  }
-  return "";
-}
-
-template <typename T>
-struct GOwned {
-  T* p = nullptr;
-  ~GOwned() {
-    if (p)
-      g_object_unref(p);
-  }
-};
+using brinn::GCharPtr;
+using brinn::GObjectPtr;
 
 struct Communicated {
   bool done = false;
-  GBytes* out = nullptr;
+  GObjectPtr<GBytes> out;
 };
 
 void on_communicated(GObject* source, GAsyncResult* result, gpointer user) {
   auto* c = static_cast<Communicated*>(user);
-  g_subprocess_communicate_finish(G_SUBPROCESS(source), result, &c->out, nullptr, nullptr);
+  g_subprocess_communicate_finish(G_SUBPROCESS(source), result, c->out.out(), nullptr, nullptr);
   c->done = true;
 }
 
 // Runs `xclip -o -selection <selection>` while this process's main loop serves the
 // selection; its output when it succeeded.
 std::optional<std::string> read_selection(const std::string& xclip, const char* selection) {
-  GOwned<GSubprocess> child;
-  child.p = g_subprocess_new(static_cast<GSubprocessFlags>(G_SUBPROCESS_FLAGS_STDOUT_PIPE |
-                                                           G_SUBPROCESS_FLAGS_STDERR_SILENCE),
-                             nullptr, xclip.c_str(), "-o", "-selection", selection, nullptr);
-  if (!child.p)
+  auto child = GObjectPtr<GSubprocess>::adopt(
+      g_subprocess_new(static_cast<GSubprocessFlags>(G_SUBPROCESS_FLAGS_STDOUT_PIPE |
+                                                     G_SUBPROCESS_FLAGS_STDERR_SILENCE),
+                       nullptr, xclip.c_str(), "-o", "-selection", selection, nullptr));
+  if (!child.get())
     return std::nullopt;
   Communicated c;
-  g_subprocess_communicate_async(child.p, nullptr, nullptr, on_communicated, &c);
+  g_subprocess_communicate_async(child.get(), nullptr, nullptr, on_communicated, &c);
   while (!c.done)
     g_main_context_iteration(nullptr, TRUE);
   std::optional<std::string> text;
-  if (g_subprocess_get_if_exited(child.p) && g_subprocess_get_exit_status(child.p) == 0 && c.out) {
+  if (g_subprocess_get_if_exited(child.get()) && g_subprocess_get_exit_status(child.get()) == 0 &&
+      c.out) {
     gsize size = 0;
-    const char* data = static_cast<const char*>(g_bytes_get_data(c.out, &size));
+    const char* data = static_cast<const char*>(g_bytes_get_data(c.out.get(), &size));
     text = std::string(data ? data : "", size);
   }
-  if (c.out)
-    g_bytes_unref(c.out);
   return text;
 }
 
@@ -86,11 +64,10 @@ class X11Clipboard : public ::testing::Test {
     xclip_ = find_program("xclip");
     if (xclip_.empty())
       GTEST_SKIP() << "xclip is not installed";
-    ::unsetenv("WAYLAND_DISPLAY");
+    env_.set("WAYLAND_DISPLAY", std::nullopt);
   }
 
-  SavedVariable path_{"PATH"};
-  SavedVariable wayland_{"WAYLAND_DISPLAY"};
+  brinn::testing::EnvScope env_;
   std::string xclip_;
 };
 
@@ -122,14 +99,13 @@ TEST_F(X11Clipboard, AnotherProcessPastesWhatWasCopied) {
 TEST_F(X11Clipboard, TheTextStaysAfterTheCopyingProcessExits) {
   // No clipboard manager runs here: the hand-off goes to the real xclip.
   const std::string text = "kept after exit \xE2\x9C\x93";
-  ::setenv("PATH", xclip_.substr(0, xclip_.rfind('/')).c_str(), 1);
-  GOwned<GSubprocess> helper;
-  helper.p = g_subprocess_new(G_SUBPROCESS_FLAGS_STDOUT_SILENCE, nullptr, BRINN_INPUT_HELPER,
-                              text.c_str(), nullptr);
-  ASSERT_NE(helper.p, nullptr);
-  ASSERT_TRUE(g_subprocess_wait(helper.p, nullptr, nullptr));
-  ASSERT_TRUE(g_subprocess_get_if_exited(helper.p));
-  ASSERT_EQ(g_subprocess_get_exit_status(helper.p), 0);
+  env_.set("PATH", xclip_.substr(0, xclip_.rfind('/')));
+  auto helper = GObjectPtr<GSubprocess>::adopt(g_subprocess_new(
+      G_SUBPROCESS_FLAGS_STDOUT_SILENCE, nullptr, BRINN_INPUT_HELPER, text.c_str(), nullptr));
+  ASSERT_NE(helper.get(), nullptr);
+  ASSERT_TRUE(g_subprocess_wait(helper.get(), nullptr, nullptr));
+  ASSERT_TRUE(g_subprocess_get_if_exited(helper.get()));
+  ASSERT_EQ(g_subprocess_get_exit_status(helper.get()), 0);
 
   EXPECT_EQ(read_selection(xclip_, "clipboard"), std::optional<std::string>(text));
   // Taking the clipboard back ends the xclip that kept it.
@@ -151,26 +127,25 @@ TEST_F(X11Clipboard, TheHandOffLeavesAClipboardTakenSince) {
     SCOPED_TRACE(c.what);
     Programs programs;
     programs.install("xclip");
-    GOwned<GSubprocess> helper;
-    helper.p = g_subprocess_new(static_cast<GSubprocessFlags>(G_SUBPROCESS_FLAGS_STDIN_PIPE |
-                                                              G_SUBPROCESS_FLAGS_STDOUT_PIPE),
-                                nullptr, BRINN_INPUT_HELPER, "mine", "wait", nullptr);
-    ASSERT_NE(helper.p, nullptr);
-    GOwned<GDataInputStream> lines;
-    lines.p = g_data_input_stream_new(g_subprocess_get_stdout_pipe(helper.p));
-    gchar* line = g_data_input_stream_read_line(lines.p, nullptr, nullptr, nullptr);
-    ASSERT_STREQ(line, "copied");
-    g_free(line);
+    auto helper = GObjectPtr<GSubprocess>::adopt(
+        g_subprocess_new(static_cast<GSubprocessFlags>(G_SUBPROCESS_FLAGS_STDIN_PIPE |
+                                                       G_SUBPROCESS_FLAGS_STDOUT_PIPE),
+                         nullptr, BRINN_INPUT_HELPER, "mine", "wait", nullptr));
+    ASSERT_NE(helper.get(), nullptr);
+    auto lines = GObjectPtr<GDataInputStream>::adopt(
+        g_data_input_stream_new(g_subprocess_get_stdout_pipe(helper.get())));
+    GCharPtr line(g_data_input_stream_read_line(lines.get(), nullptr, nullptr, nullptr));
+    ASSERT_STREQ(line.get(), "copied");
 
     if (c.taken_by_another) {
       ASSERT_TRUE(brinn::copy_text("theirs").ok());
       ASSERT_EQ(programs.args("xclip"), std::nullopt) << "this copy must stay in process";
     }
-    GOutputStream* input = g_subprocess_get_stdin_pipe(helper.p);
+    GOutputStream* input = g_subprocess_get_stdin_pipe(helper.get());
     ASSERT_TRUE(g_output_stream_write_all(input, "\n", 1, nullptr, nullptr, nullptr));
     ASSERT_TRUE(g_output_stream_close(input, nullptr, nullptr));
-    ASSERT_TRUE(g_subprocess_wait(helper.p, nullptr, nullptr));
-    ASSERT_EQ(g_subprocess_get_exit_status(helper.p), 0);
+    ASSERT_TRUE(g_subprocess_wait(helper.get(), nullptr, nullptr));
+    ASSERT_EQ(g_subprocess_get_exit_status(helper.get()), 0);
 
     EXPECT_EQ(programs.input("xclip"), c.handed);
     if (c.handed) {

@@ -1,4 +1,4 @@
-#include <brinn/utf8.h>
+#include <brinn/env.h>
 #include <brinn/words.h>
 
 #include <cstdlib>
@@ -6,17 +6,6 @@
 
 namespace brinn {
 namespace {
-
-// The value of name when it is set, valid UTF-8 and not empty.
-std::optional<std::string_view> usable_env(const char* name) {
-  const char* value = std::getenv(name);
-  if (value == nullptr || *value == '\0')
-    return std::nullopt;
-  std::string_view v(value);
-  if (!is_valid_utf8(v))
-    return std::nullopt;
-  return v;
-}
 
 std::string ascii_lower(std::string_view s) {
   std::string out(s);

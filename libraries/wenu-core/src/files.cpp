@@ -1,8 +1,9 @@
 #include "files.h"
 
+#include <brinn/fd.h>
+#include <brinn/make_dirs.h>
 #include <fcntl.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <cerrno>
 
@@ -11,11 +12,6 @@ namespace {
 
 bool holds_nul(const std::filesystem::path& path) {
   return path.native().find('\0') != std::string::npos;
-}
-
-bool is_dir(const std::filesystem::path& path) {
-  struct stat info {};
-  return ::stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
 }
 
 }  // namespace
@@ -32,30 +28,14 @@ int make_private_dirs(const std::filesystem::path& dir) {
     return 0;
   if (holds_nul(dir))
     return EINVAL;
-  if (::mkdir(dir.c_str(), 0700) == 0)
-    return 0;
-  int error = errno;
-  if (error == ENOENT) {
-    const std::filesystem::path parent = dir.parent_path();
-    if (!parent.empty() && parent != dir) {
-      if (const int up = make_private_dirs(parent); up != 0)
-        return up;
-      if (::mkdir(dir.c_str(), 0700) == 0)
-        return 0;
-      error = errno;
-    }
-  }
-  if (is_dir(dir))
-    return 0;
-  return error;
+  return brinn::make_dirs(dir.c_str(), 0700);
 }
 
 void create_private_file(const std::filesystem::path& path) {
   if (holds_nul(path))
     return;
-  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
-  if (fd >= 0)
-    ::close(fd);
+  // Only the file is wanted: its descriptor closes at once.
+  brinn::UniqueFd made(::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600));
 }
 
 }  // namespace wenu::detail

@@ -1,6 +1,7 @@
 // Erasing on a nearly full file system: all or nothing, whatever step runs out of
 // space. Each case runs in a child process with a private mount namespace and a
 // small tmpfs of its own, so no mount outlives it.
+#include <brinn/pipe.h>
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sched.h>
@@ -14,6 +15,7 @@
 #include <cstring>
 #include <map>
 #include <memory>
+#include <optional>
 #include <stdexcept>
 
 #include "test_support.h"
@@ -126,12 +128,12 @@ std::string erase_and_check(const fs::path& mount, std::uint64_t keep, bool engi
 // Runs erase_and_check in a child with its own mount namespace and tmpfs at `dir`;
 // "skip: <why>" when mounting is not allowed here.
 std::string in_private_tmpfs(const fs::path& dir, std::uint64_t keep, bool engine_running) {
-  int out[2];
-  if (::pipe2(out, O_CLOEXEC) != 0)
+  std::optional<brinn::Pipe> out = brinn::make_pipe();
+  if (!out)
     return "FAIL: pipe";
   const pid_t pid = ::fork();
   if (pid == 0) {
-    ::close(out[0]);
+    out->read.reset();
     std::string result;
     if (::unshare(CLONE_NEWNS) != 0) {
       result = std::string("skip: unshare(CLONE_NEWNS): ") + std::strerror(errno);
@@ -148,15 +150,15 @@ std::string in_private_tmpfs(const fs::path& dir, std::uint64_t keep, bool engin
       }
       ::umount2(dir.c_str(), MNT_DETACH);
     }
-    (void)!::write(out[1], result.data(), result.size());
+    (void)!::write(out->write.get(), result.data(), result.size());
     ::_exit(0);
   }
-  ::close(out[1]);
+  out->write.reset();
   std::string result;
   char buffer[512];
-  for (ssize_t n; (n = ::read(out[0], buffer, sizeof buffer)) > 0;)
+  for (ssize_t n; (n = ::read(out->read.get(), buffer, sizeof buffer)) > 0;)
     result.append(buffer, static_cast<std::size_t>(n));
-  ::close(out[0]);
+  out->read.reset();
   int status = 0;
   ::waitpid(pid, &status, 0);
   if (!WIFEXITED(status))

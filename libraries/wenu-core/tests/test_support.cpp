@@ -10,20 +10,6 @@
 
 namespace wenu_test {
 
-TempDir::TempDir() {
-  std::string pattern = (std::filesystem::temp_directory_path() / "wenu-core-XXXXXX").string();
-  if (!::mkdtemp(pattern.data()))
-    throw std::runtime_error("mkdtemp failed");
-  path_ = pattern;
-}
-
-TempDir::~TempDir() {
-  std::error_code ignored;
-  std::filesystem::permissions(path_, std::filesystem::perms::owner_all,
-                               std::filesystem::perm_options::add, ignored);
-  std::filesystem::remove_all(path_, ignored);
-}
-
 EngineDb::EngineDb(const std::filesystem::path& path) {
   auto opened = wenu::testing::open_engine_db(path.string());
   if (!opened)
@@ -86,49 +72,6 @@ unsigned file_mode(const std::filesystem::path& path) {
   if (::stat(path.c_str(), &info) != 0)
     return 0;
   return info.st_mode & 07777;
-}
-
-Child::Child(const std::vector<std::string>& argv) {
-  int to_child[2];
-  int from_child[2];
-  if (::pipe2(to_child, O_CLOEXEC) != 0)
-    throw std::runtime_error("pipe failed");
-  brinn::UniqueFd child_in(to_child[0]);
-  in_.reset(to_child[1]);
-  if (::pipe2(from_child, O_CLOEXEC) != 0)
-    throw std::runtime_error("pipe failed");
-  brinn::UniqueFd child_out(from_child[1]);
-  out_.reset(from_child[0]);
-  std::vector<char*> args;
-  for (const std::string& arg : argv)
-    args.push_back(const_cast<char*>(arg.c_str()));
-  args.push_back(nullptr);
-  brinn::SpawnSetup setup;
-  setup.dup_to(child_in.get(), 0);
-  setup.dup_to(child_out.get(), 1);
-  std::optional<pid_t> pid = setup.spawn(args.data());
-  if (!pid)
-    throw std::runtime_error("spawn failed");
-  child_.emplace(*pid);
-}
-
-std::string Child::read_line() {
-  std::string line;
-  char c = 0;
-  while (::read(out_.get(), &c, 1) == 1 && c != '\n')
-    line += c;
-  return line;
-}
-
-void Child::close_input() {
-  in_.reset();
-}
-
-int Child::wait() {
-  brinn::ChildProcess::Wait ended = child_->wait();
-  if (ended.state != brinn::ChildProcess::State::ended || !WIFEXITED(ended.status))
-    return -1;
-  return WEXITSTATUS(ended.status);
 }
 
 }  // namespace wenu_test

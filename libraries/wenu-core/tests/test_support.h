@@ -2,8 +2,8 @@
 // the way the engine fills it (plain INSERTs, indexed by the schema's trigger).
 #pragma once
 
-#include <brinn/fd.h>
-#include <brinn/process.h>
+#include <brinn/piped_child.h>
+#include <brinn/temp_dir.h>
 #include <sqlite3.h>
 #include <wenu/history_testing.h>
 
@@ -17,17 +17,9 @@
 namespace wenu_test {
 
 // A fresh directory under the system's temporary directory, removed with its contents.
-class TempDir {
+class TempDir : public brinn::testing::TempDir {
  public:
-  TempDir();
-  ~TempDir();
-  TempDir(const TempDir&) = delete;
-  TempDir& operator=(const TempDir&) = delete;
-  const std::filesystem::path& path() const { return path_; }
-  std::filesystem::path operator/(std::string_view name) const { return path_ / name; }
-
- private:
-  std::filesystem::path path_;
+  TempDir() : brinn::testing::TempDir("wenu-core") {}
 };
 
 using wenu::testing::Dictation;
@@ -53,23 +45,8 @@ class EngineDb {
 std::uintmax_t file_size(const std::filesystem::path& path);  // 0 when missing
 unsigned file_mode(const std::filesystem::path& path);        // permission bits
 
-// A child process with pipes to its standard input and output; killed and reaped
-// with its owner while still running.
-class Child {
- public:
-  explicit Child(const std::vector<std::string>& argv);  // throws when it cannot start
-  // The end kills and reaps a child still running.
-  Child(const Child&) = delete;
-  Child& operator=(const Child&) = delete;
-
-  std::string read_line();  // "" at end of output
-  void close_input();
-  int wait();  // the exit status
-
- private:
-  std::optional<brinn::ChildProcess> child_;  // declared first: reaped after the pipes close
-  brinn::UniqueFd in_;
-  brinn::UniqueFd out_;
-};
+// A child process with pipes to its standard input and output.
+using brinn::testing::PipedChild;
+using Child = PipedChild;
 
 }  // namespace wenu_test

@@ -1,6 +1,7 @@
 // One request to the engine over its Unix socket, bounded in time and reply length.
 #include "engine/engine_link.h"
 
+#include <brinn/deadline.h>
 #include <brinn/fd.h>
 #include <brinn/path.h>
 #include <brinn/utf8.h>
@@ -21,12 +22,12 @@ using Clock = std::chrono::steady_clock;
 
 // Sets the send and receive timeouts to what is left before the deadline; false once it passed.
 bool bound_by(int fd, Clock::time_point deadline) {
-  auto left = std::chrono::duration_cast<std::chrono::microseconds>(deadline - Clock::now());
-  if (left.count() <= 0)
+  const int left = brinn::millis_until(deadline);
+  if (left == 0)
     return false;
   timeval tv{};
-  tv.tv_sec = static_cast<time_t>(left.count() / 1000000);
-  tv.tv_usec = static_cast<suseconds_t>(left.count() % 1000000);
+  tv.tv_sec = static_cast<time_t>(left / 1000);
+  tv.tv_usec = static_cast<suseconds_t>(left % 1000) * 1000;
   return ::setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &tv, sizeof tv) == 0 &&
          ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv) == 0;
 }

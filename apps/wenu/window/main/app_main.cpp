@@ -8,7 +8,6 @@
 
 #include <brinn/input.h>
 #include <wenu_page_assets.h>
-#include <wenu_version.h>
 
 #include <pthread.h>
 #include <signal.h>
@@ -66,12 +65,6 @@ wenu_shell::Context build_context() {
 wenu_shell::AppConfig app_config() {
   wenu_shell::AppConfig config;
   config.package_name = "wenu-window";
-  config.product_name = "Wenu Settings";
-  config.version = std::string(wenu::kVersion);
-  config.description =
-      "The on-demand settings and history window of Wenu: one web view opened from the tray "
-      "and gone when closed";
-  config.identifier = "app.wenu.window";
   config.csp =
       "default-src 'self'; style-src 'self' 'unsafe-inline'; font-src 'self'; img-src 'self' "
       "data:";

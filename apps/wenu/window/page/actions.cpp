@@ -29,7 +29,7 @@ bool starts_with(std::string_view text, std::string_view prefix, std::string_vie
 }
 
 brinn::Result<void> erase_history(const AppState& state) {
-  wenu::History history(std::filesystem::path(state.dirs.data) / "History.sqlite");
+  wenu::History history(history_path(state));
   return history.erase_all();
 }
 

@@ -4,6 +4,7 @@
 #include <brinn/dirs.h>
 #include <brinn/words.h>
 
+#include <filesystem>
 #include <string_view>
 
 namespace wenu_window {
@@ -12,6 +13,11 @@ struct AppState {
   brinn::AppDirs dirs;
   brinn::Words texts;
 };
+
+// The engine's history database in the data directory.
+inline std::filesystem::path history_path(const AppState& state) {
+  return std::filesystem::path(state.dirs.data) / "History.sqlite";
+}
 
 // The name the shell uses for this state in its error texts.
 inline constexpr std::string_view kAppStateName = "wenu_window::AppState";

@@ -4,6 +4,7 @@
 #include "settings/file_io.h"
 
 #include <brinn/fd.h>
+#include <brinn/make_dirs.h>
 #include <brinn/os_error.h>
 #include <brinn/path.h>
 #include <fcntl.h>
@@ -13,7 +14,6 @@
 #include <cerrno>
 #include <cstdio>
 #include <ctime>
-#include <vector>
 
 namespace wenu_window {
 namespace {
@@ -22,51 +22,10 @@ brinn::Error os_fail(int errnum) {
   return brinn::fail(brinn::os_error_text(errnum));
 }
 
-// mkdir with every missing ancestor, mode 0777 before the umask; an existing
-// directory is accepted, anything else existing fails with EEXIST.
-brinn::Result<void> create_dir_all(const std::string& dir) {
-  auto is_dir = [](const std::string& p) {
-    struct stat st {};
-    return ::stat(p.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
-  };
-  // Walk up until a directory exists or can be made, then make the ones below it.
-  std::vector<std::string> missing;
-  std::string path = dir;
-  while (path.size() > 1 && path.back() == '/')
-    path.pop_back();
-  for (;;) {
-    if (::mkdir(path.c_str(), 0777) == 0)
-      break;
-    int err = errno;
-    if (err == EEXIST) {
-      if (is_dir(path))
-        break;
-      return os_fail(EEXIST);
-    }
-    if (err != ENOENT)
-      return os_fail(err);
-    std::size_t slash = path.find_last_of('/');
-    if (slash == std::string::npos || path.size() <= 1)
-      return os_fail(ENOENT);
-    missing.push_back(path);
-    path.erase(slash == 0 ? 1 : slash);
-    while (path.size() > 1 && path.back() == '/')
-      path.pop_back();
-  }
-  for (auto it = missing.rbegin(); it != missing.rend(); ++it) {
-    if (::mkdir(it->c_str(), 0777) == 0)
-      continue;
-    int err = errno;
-    if (err == EEXIST && is_dir(*it))
-      continue;
-    return os_fail(err);
-  }
-  return {};
-}
-
 brinn::Result<void> make_private_dir(const std::string& dir) {
-  if (auto made = create_dir_all(dir); !made)
-    return made;
+  // New ancestors get 0777 before the umask; only the directory itself is made private.
+  if (const int error = brinn::make_dirs(dir.c_str(), 0777); error != 0)
+    return os_fail(error);
   while (::chmod(dir.c_str(), 0700) != 0) {
     if (errno != EINTR)
       return os_fail(errno);

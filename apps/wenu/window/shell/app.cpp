@@ -110,7 +110,7 @@ void App::Impl::window_closed() {
 brinn::Result<Window> App::build_window(const WindowSpec& spec) {
   if (spec.label.empty())
     return brinn::fail("a window needs a label");
-  if (window(spec.label))
+  if (open_window(spec.label))
     return brinn::fail("a window labelled " + spec.label + " is open");
   std::string url = spec.url;
   if (url.rfind(std::string(kOrigin) + "/", 0) != 0) {
@@ -127,7 +127,7 @@ brinn::Result<Window> App::build_window(const WindowSpec& spec) {
   return Window(window);
 }
 
-Window App::window(std::string_view label) const {
+Window App::open_window(std::string_view label) const {
   for (const auto& window : impl_->windows) {
     if (!window->closed() && window->label() == label)
       return window;
@@ -162,20 +162,6 @@ void App::run() {
   if (impl_->exit_step)
     impl_->exit_step();
   std::exit(0);
-}
-
-const Context& App::context() const {
-  return impl_->context;
-}
-
-GtkWindow* App::gtk_window(const Window& window) {
-  auto* shell = dynamic_cast<ShellWindow*>(window.get());
-  return shell ? shell->gtk_window() : nullptr;
-}
-
-WebKitWebView* App::web_view(const Window& window) {
-  auto* shell = dynamic_cast<ShellWindow*>(window.get());
-  return shell ? shell->web_view() : nullptr;
 }
 
 }  // namespace wenu_shell

@@ -71,7 +71,6 @@ class Invoke {
   Invoke& operator=(const Invoke&) = delete;
 
   const std::string& command() const { return command_; }
-  const CallArgs& args() const { return args_; }
 
   // The managed value of type T, or the shell's error text when none is managed.
   template <typename T>
@@ -96,6 +95,8 @@ class Invoke {
   bool answered() const { return answered_; }
 
  private:
+  friend const CallArgs& call_args(const Invoke& call);
+
   std::string state_error(std::string_view type_name) const;
 
   std::string command_;

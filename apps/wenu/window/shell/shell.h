@@ -25,9 +25,6 @@
 #include <string_view>
 #include <vector>
 
-typedef struct _GtkWindow GtkWindow;
-typedef struct _WebKitWebView WebKitWebView;
-
 namespace wenu_shell {
 
 inline constexpr std::string_view kScheme = "wenu";
@@ -36,10 +33,6 @@ inline constexpr std::string_view kOrigin = "wenu://localhost";
 // Compiled-in configuration of the application.
 struct AppConfig {
   std::string package_name;
-  std::string product_name;
-  std::string version;
-  std::string description;
-  std::string identifier;
   // Content security policy of every document; the script hash source is added.
   std::string csp;
   // Labels of the windows whose pages may call commands.
@@ -126,8 +119,6 @@ class App {
 
   // Builds a window and starts loading its page. Labels are unique.
   brinn::Result<Window> build_window(const WindowSpec& spec);
-  // The open window with this label, or null.
-  Window window(std::string_view label) const;
 
   // Runs the set-up step (once; later calls do nothing).
   brinn::Result<void> run_setup();
@@ -135,13 +126,11 @@ class App {
   // then the exit step, then exits the process.
   [[noreturn]] void run();
 
-  const Context& context() const;
-
-  // The toolkit objects behind a window of this shell (null for other windows).
-  static GtkWindow* gtk_window(const Window& window);
-  static WebKitWebView* web_view(const Window& window);
-
  private:
+  friend Window find_window(const App& app, std::string_view label);
+  // The open window with this label, or null.
+  Window open_window(std::string_view label) const;
+
   std::unique_ptr<Impl> impl_;
 };
 

@@ -5,7 +5,12 @@
 #include <gio/gio.h>
 
 #include <functional>
+#include <new>
 #include <utility>
+
+// The follower's state lives in a GLib reference-counted box.
+template <>
+struct brinn::GRefTraits<wenu_shell::ThemeFollower::State> : brinn::GRcBoxTraits {};
 
 namespace wenu_shell {
 
@@ -27,23 +32,16 @@ struct ThemeFollower::State {
   // Whether the desktop has answered, or cannot: no bus, no portal, an error.
   bool answered = false;
   std::function<void()> on_answer;
-  int refs = 1;  // the follower, and one for each pending operation or subscription
 
-  State* ref() {
-    ++refs;
-    return this;
-  }
-  static void unref(gpointer data) {
-    auto* state = static_cast<State*>(data);
-    if (--state->refs > 0)
-      return;
-    delete state;
-  }
+  // References: the follower's, and one for each pending operation or subscription.
+  static State* make() { return new (g_rc_box_alloc0(sizeof(State))) State(); }
+  // One more reference, handed to a callback as its data.
+  State* ref() { return GObjectPtr<State>::ref(this).release(); }
+  static void unref(gpointer data) { GObjectPtr<State>::adopt(static_cast<State*>(data)); }
   // Gives back the reference an operation held once its callback has ended.
-  struct Hold {
-    State* state;
-    ~Hold() { unref(state); }
-  };
+  static GObjectPtr<State> hold(gpointer data) {
+    return GObjectPtr<State>::adopt(static_cast<State*>(data));
+  }
   bool gone() const { return g_cancellable_is_cancelled(cancellable.get()); }
 
   void answer_in() {
@@ -72,8 +70,8 @@ struct ThemeFollower::State {
   }
 
   static void read_cb(GObject* source, GAsyncResult* result, gpointer data) {
-    Hold hold{static_cast<State*>(data)};
-    State* state = hold.state;
+    GObjectPtr<State> held = hold(data);
+    State* state = held.get();
     GErrorPtr error;
     auto reply = GObjectPtr<GVariant>::adopt(
         g_dbus_connection_call_finish(G_DBUS_CONNECTION(source), result, error.out()));
@@ -102,8 +100,8 @@ struct ThemeFollower::State {
   }
 
   static void bus_cb(GObject*, GAsyncResult* result, gpointer data) {
-    Hold hold{static_cast<State*>(data)};
-    State* state = hold.state;
+    GObjectPtr<State> held = hold(data);
+    State* state = held.get();
     GErrorPtr error;
     auto bus = GObjectPtr<GDBusConnection>::adopt(g_bus_get_finish(result, error.out()));
     // No bus: cancelled, or no session bus, and nothing to wait for.
@@ -125,7 +123,7 @@ struct ThemeFollower::State {
   }
 };
 
-ThemeFollower::ThemeFollower(std::function<void()> answered) : state_(new State) {
+ThemeFollower::ThemeFollower(std::function<void()> answered) : state_(State::make()) {
   state_->on_answer = std::move(answered);
   g_object_get(gtk_settings_get_default(), "gtk-application-prefer-dark-theme",
                &state_->toolkit_default, nullptr);

@@ -45,10 +45,11 @@ class SpawnSetup {
 
 // A started child. Until it has been waited for, the owner's end kills it (its
 // whole group with ProcessGroup::own) and reaps it, so no zombie stays behind.
+// A pid of 0 or below names no child: such an owner signals nothing and every
+// wait fails with ECHILD.
 class ChildProcess {
  public:
-  explicit ChildProcess(pid_t pid, ProcessGroup group = ProcessGroup::inherit)
-      : pid_(pid), group_(group) {}
+  explicit ChildProcess(pid_t pid, ProcessGroup group = ProcessGroup::inherit);
   ~ChildProcess();
   ChildProcess(const ChildProcess&) = delete;
   ChildProcess& operator=(const ChildProcess&) = delete;
@@ -57,12 +58,14 @@ class ChildProcess {
   struct Wait {
     State state;
     int status = 0;  // the waitpid status, when ended
-    int error = 0;   // errno, when failed: the child can no longer be waited for
+    int error = 0;   // errno, when failed; after ECHILD the child can no longer be waited for
   };
 
   // Waits until the child ends. Once it was waited for, every wait fails with ECHILD.
   Wait wait();
-  // The same, but gives `running` once `deadline` passes first.
+  // The same, but gives `running` once `deadline` passes first. It sleeps until
+  // one of the two happens; when the system cannot watch the child it fails and
+  // leaves the child to the owner's end.
   Wait wait_until(std::chrono::steady_clock::time_point deadline);
 
  private:

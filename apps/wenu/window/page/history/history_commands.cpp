@@ -6,15 +6,10 @@
 #include <brinn/input.h>
 #include <wenu/history.h>
 
-#include <filesystem>
 #include <vector>
 
 namespace wenu_window {
 namespace {
-
-std::filesystem::path database_path(const AppState& state) {
-  return std::filesystem::path(state.dirs.data) / "History.sqlite";
-}
 
 // The newest entries, or those matching `query`; any failure gives none.
 std::vector<wenu::HistoryEntry> listed_entries(wenu::History& history, const std::string& query) {
@@ -32,7 +27,7 @@ std::vector<wenu::HistoryEntry> listed_entries(wenu::History& history, const std
 }  // namespace
 
 void history_command(wenu_shell::Invoke& call, const AppState& state, const std::string& query) {
-  wenu::History history(database_path(state));
+  wenu::History history(history_path(state));
   std::vector<wenu::HistoryEntry> entries = listed_entries(history, trim_white_space(query));
   const double now = wall_clock_now();
   std::vector<HistoryItem> items;
@@ -43,7 +38,7 @@ void history_command(wenu_shell::Invoke& call, const AppState& state, const std:
 }
 
 void copy_history_command(wenu_shell::Invoke& call, const AppState& state, std::int64_t id) {
-  wenu::History history(database_path(state));
+  wenu::History history(history_path(state));
   auto reader = history.reader();
   if (!reader) {
     call.reject(reader.error());

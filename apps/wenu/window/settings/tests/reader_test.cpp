@@ -2,11 +2,13 @@
 #include "settings/settings.h"
 #include "tests/support/test_engine.h"
 
+#include <brinn/temp_dir.h>
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <optional>
@@ -499,10 +501,11 @@ TEST(LoadSettings, FileLargerThanAnyTextGivesDefaults) {
   GTEST_SKIP() << "AddressSanitizer ends the process on an allocation this large instead of "
                   "failing it";
 #endif
-  char dir[] = "/dev/shm/wenu-test-XXXXXX";
-  if (!::mkdtemp(dir))
+  if (!std::filesystem::is_directory("/dev/shm"))
     GTEST_SKIP() << "no /dev/shm";
-  std::string file = std::string(dir) + "/settings.json";
+  brinn::testing::TempDir shm("wenu-test", "/dev/shm");
+  const std::string dir = shm.path().string();
+  std::string file = dir + "/settings.json";
   int fd = ::open(file.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600);
   bool sized = fd >= 0 && ::ftruncate(fd, off_t{5} << 60) == 0;
   if (fd >= 0)
@@ -510,8 +513,6 @@ TEST(LoadSettings, FileLargerThanAnyTextGivesDefaults) {
   if (sized) {
     EXPECT_EQ(load_settings(dir), Settings::defaults());
   }
-  ::unlink(file.c_str());
-  ::rmdir(dir);
   if (!sized)
     GTEST_SKIP() << "this file system takes no 5 EiB sparse file";
 }

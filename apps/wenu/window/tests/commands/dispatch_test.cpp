@@ -180,7 +180,7 @@ TEST(WebLinks, OpenWithXdgOpenAndLeaveNoChildBehind) {
     env.fake_xdg_open();
     Answer answer = env.act(c.action);
     EXPECT_EQ(answer.payload, "null");
-    EXPECT_TRUE(wenu_test::no_children_left());
+    EXPECT_TRUE(wenu_test::no_child_left());
     ASSERT_TRUE(wenu_test::wait_for_file(env.xdg_open_log()));
     auto log = wenu_test::read_file(env.xdg_open_log());
     ASSERT_TRUE(log);
@@ -203,7 +203,7 @@ TEST(WebLinks, AnswerNullWithoutXdgOpen) {
     Answer answer = env.act(action);
     EXPECT_TRUE(answer.ok);
     EXPECT_EQ(answer.payload, "null");
-    EXPECT_TRUE(wenu_test::no_children_left());
+    EXPECT_TRUE(wenu_test::no_child_left());
   }
 }
 

@@ -17,26 +17,11 @@
 
 namespace {
 
+using brinn::testing::find_program;
 using wenu_test::ChildRun;
 using wenu_test::Dictation;
 using wenu_test::now_seconds;
 using wenu_test::TestWorld;
-
-std::string find_program(const std::string& name) {
-  const char* path = std::getenv("PATH");
-  std::string dirs = path ? path : "";
-  std::size_t start = 0;
-  while (start <= dirs.size()) {
-    std::size_t end = dirs.find(':', start);
-    if (end == std::string::npos)
-      end = dirs.size();
-    std::string candidate = dirs.substr(start, end - start) + "/" + name;
-    if (end > start && ::access(candidate.c_str(), X_OK) == 0)
-      return candidate;
-    start = end + 1;
-  }
-  return "";
-}
 
 class CopyHistoryX11 : public ::testing::Test {
  protected:

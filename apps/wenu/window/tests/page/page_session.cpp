@@ -4,6 +4,7 @@
 #include "main/window_icon.h"
 #include "main/window_setup.h"
 #include "page/dispatch.h"
+#include "shell/gobject_ptr.h"
 
 #include <gtk/gtk.h>
 #include <sys/stat.h>
@@ -25,6 +26,11 @@
 namespace wenu_page_test {
 
 namespace {
+
+using wenu_shell::GCharPtr;
+using wenu_shell::GErrorPtr;
+using wenu_shell::GMallocPtr;
+using wenu_shell::GObjectPtr;
 
 constexpr auto kWaitLimit = std::chrono::seconds(20);
 
@@ -57,29 +63,26 @@ struct Eval {
   Eval& operator=(const Eval&) = delete;
   bool done = false;
   std::string result;
-  GCancellable* cancellable = g_cancellable_new();
-  ~Eval() { g_object_unref(cancellable); }
+  GObjectPtr<GCancellable> cancellable = GObjectPtr<GCancellable>::adopt(g_cancellable_new());
 };
 using EvalRef = std::shared_ptr<Eval>;
 
 std::string value_json(JSCValue* value) {
   if (!value || jsc_value_is_undefined(value))
     return "null";
-  char* json = jsc_value_to_json(value, 0);
-  std::string text = json ? json : "null";
-  g_free(json);
-  return text;
+  GCharPtr json(jsc_value_to_json(value, 0));
+  return json ? json.get() : "null";
 }
 
 // Stores what a finished script evaluation gave: its value as JSON, or its error.
 void store_result(gpointer data, JSCValue* value, GError* error) {
   std::unique_ptr<EvalRef> eval(static_cast<EvalRef*>(data));
+  auto held = GObjectPtr<JSCValue>::adopt(value);
+  GErrorPtr failed(error);
   if (error) {
     (*eval)->result = std::string("error: ") + error->message;
-    g_error_free(error);
   } else {
     (*eval)->result = value_json(value);
-    g_object_unref(value);
   }
   (*eval)->done = true;
 }
@@ -106,15 +109,13 @@ struct Snapshot {
 
 void snapshot_done(GObject* source, GAsyncResult* result, gpointer data) {
   auto* shot = static_cast<Snapshot*>(data);
-  GError* error = nullptr;
+  GErrorPtr error;
   cairo_surface_t* surface =
-      webkit_web_view_get_snapshot_finish(WEBKIT_WEB_VIEW(source), result, &error);
+      webkit_web_view_get_snapshot_finish(WEBKIT_WEB_VIEW(source), result, error.out());
   if (surface) {
     shot->ok = cairo_surface_write_to_png(surface, shot->path.c_str()) == CAIRO_STATUS_SUCCESS;
     cairo_surface_destroy(surface);
   }
-  if (error)
-    g_error_free(error);
   shot->done = true;
 }
 
@@ -162,6 +163,7 @@ void Session::finish() {
   }
   session->engine_->stop();
   session->root_.reset();
+  session->bin_.reset();
 }
 
 Session::Session() {
@@ -172,13 +174,11 @@ Session::Session() {
   for (const std::string& dir : {dirs_.data, dirs_.config, dirs_.state, dirs_.runtime}) {
     std::filesystem::create_directories(dir);
   }
-  bin_dir_ = root + "/bin";
-  std::filesystem::create_directories(bin_dir_);
+  bin_ = std::make_unique<brinn::testing::StandInPath>(brinn::testing::PathUse::first,
+                                                       "wenu-page-bin");
+  bin_dir_ = bin_->dir().string();
   write_file(bin_dir_ + "/pactl", kFakePactl, true);
   set_sources({}, "");
-  const char* path = std::getenv("PATH");
-  std::string search = bin_dir_ + ":" + (path ? path : "/usr/bin:/bin");
-  ::setenv("PATH", search.c_str(), 1);
 
   auto engine = wenu_test::TestEngine::start(dirs_.runtime + "/wenu.sock");
   if (!engine)
@@ -188,7 +188,7 @@ Session::Session() {
   wenu_shell::Builder builder;
   builder.manage(wenu_window::AppState{dirs_, brinn::Words::load("wenu", "en")});
   builder.invoke_handler([this](wenu_shell::Invoke& call) {
-    calls_.push_back({call.command(), call.args().json});
+    calls_.push_back({call.command(), wenu_shell::call_args(call).json});
     if (std::find(failing_.begin(), failing_.end(), call.command()) != failing_.end()) {
       call.reject("failing for the test");
       return true;
@@ -249,7 +249,7 @@ bool Session::open_args(std::vector<std::string_view> args) {
 }
 
 wenu_shell::Window Session::window() const {
-  return app_->window(wenu_window::kWindowLabel);
+  return wenu_shell::find_window(*app_, wenu_window::kWindowLabel);
 }
 
 bool Session::window_open() const {
@@ -258,7 +258,7 @@ bool Session::window_open() const {
 
 WebKitWebView* Session::view() const {
   auto open = window();
-  return open ? wenu_shell::App::web_view(open) : nullptr;
+  return open ? wenu_shell::web_view_of(open) : nullptr;
 }
 
 std::string Session::eval(std::string_view script, std::chrono::milliseconds timeout) {
@@ -268,9 +268,9 @@ std::string Session::eval(std::string_view script, std::chrono::milliseconds tim
   auto eval = std::make_shared<Eval>();
   std::string text(script);
   webkit_web_view_evaluate_javascript(web_view, text.c_str(), -1, nullptr, nullptr,
-                                      eval->cancellable, eval_done, new EvalRef(eval));
+                                      eval->cancellable.get(), eval_done, new EvalRef(eval));
   if (!run_until([&] { return eval->done; }, timeout)) {
-    g_cancellable_cancel(eval->cancellable);
+    g_cancellable_cancel(eval->cancellable.get());
     return "error: no answer";
   }
   return eval->result;
@@ -283,10 +283,10 @@ std::string Session::eval_async(std::string_view body, std::chrono::milliseconds
   auto eval = std::make_shared<Eval>();
   std::string text(body);
   webkit_web_view_call_async_javascript_function(web_view, text.c_str(), -1, nullptr, nullptr,
-                                                 nullptr, eval->cancellable, async_done,
+                                                 nullptr, eval->cancellable.get(), async_done,
                                                  new EvalRef(eval));
   if (!run_until([&] { return eval->done; }, timeout)) {
-    g_cancellable_cancel(eval->cancellable);
+    g_cancellable_cancel(eval->cancellable.get());
     return "error: no answer";
   }
   return eval->result;
@@ -344,14 +344,13 @@ void Session::key_event(int type, unsigned keyval, unsigned modifiers) {
   if (GdkSeat* seat = gdk_display_get_default_seat(display))
     keyboard = gdk_seat_get_keyboard(seat);
   guint16 keycode = 0;
-  GdkKeymapKey* keys = nullptr;
+  GMallocPtr<GdkKeymapKey> keys;
   gint n_keys = 0;
-  if (gdk_keymap_get_entries_for_keyval(gdk_keymap_get_for_display(display), keyval, &keys,
+  if (gdk_keymap_get_entries_for_keyval(gdk_keymap_get_for_display(display), keyval, keys.out(),
                                         &n_keys) &&
       n_keys > 0) {
-    keycode = static_cast<guint16>(keys[0].keycode);
+    keycode = static_cast<guint16>(keys.get()[0].keycode);
   }
-  g_free(keys);
   GdkEvent* event = gdk_event_new(static_cast<GdkEventType>(type));
   event->key.window = GDK_WINDOW(g_object_ref(window));
   event->key.send_event = FALSE;
@@ -460,12 +459,10 @@ void Session::prefer_dark(bool dark) {
 }
 
 std::optional<std::string> Session::clipboard_text() {
-  gchar* text = gtk_clipboard_wait_for_text(gtk_clipboard_get(GDK_SELECTION_CLIPBOARD));
+  GCharPtr text(gtk_clipboard_wait_for_text(gtk_clipboard_get(GDK_SELECTION_CLIPBOARD)));
   if (!text)
     return std::nullopt;
-  std::string copy = text;
-  g_free(text);
-  return copy;
+  return std::string(text.get());
 }
 
 brinn::Result<std::vector<std::int64_t>> write_history(const std::string& path,
@@ -483,21 +480,21 @@ ChildResult run_child(const std::vector<std::string>& argv) {
   for (const std::string& arg : argv)
     args.push_back(arg.c_str());
   args.push_back(nullptr);
-  GError* error = nullptr;
-  GSubprocess* process =
+  GErrorPtr error;
+  auto owned = GObjectPtr<GSubprocess>::adopt(
       g_subprocess_newv(args.data(),
                         static_cast<GSubprocessFlags>(G_SUBPROCESS_FLAGS_STDOUT_PIPE |
                                                       G_SUBPROCESS_FLAGS_STDERR_PIPE),
-                        &error);
+                        error.out()));
+  GSubprocess* process = owned.get();
   if (!process) {
     child.err = error->message;
-    g_error_free(error);
     return child;
   }
   struct Outcome {
     bool done = false;
-    gchar* out = nullptr;
-    gchar* err = nullptr;
+    GCharPtr out;
+    GCharPtr err;
   };
   auto outcome = std::make_shared<Outcome>();
   g_subprocess_communicate_utf8_async(
@@ -505,8 +502,8 @@ ChildResult run_child(const std::vector<std::string>& argv) {
       [](GObject* source, GAsyncResult* result, gpointer data) {
         std::unique_ptr<std::shared_ptr<Outcome>> held(
             static_cast<std::shared_ptr<Outcome>*>(data));
-        (void)g_subprocess_communicate_utf8_finish(G_SUBPROCESS(source), result, &(*held)->out,
-                                                   &(*held)->err, nullptr);
+        (void)g_subprocess_communicate_utf8_finish(G_SUBPROCESS(source), result, (*held)->out.out(),
+                                                   (*held)->err.out(), nullptr);
         (*held)->done = true;
       },
       new std::shared_ptr<Outcome>(outcome));
@@ -518,12 +515,10 @@ ChildResult run_child(const std::vector<std::string>& argv) {
     (void)g_subprocess_wait(process, nullptr, nullptr);
     child.status = g_subprocess_get_exit_status(process);
   }
-  child.out = outcome->out ? outcome->out : "";
-  child.err += outcome->err ? outcome->err : "";
-  g_free(outcome->out);
-  g_free(outcome->err);
-  outcome->out = outcome->err = nullptr;
-  g_object_unref(process);
+  child.out = outcome->out ? outcome->out.get() : "";
+  child.err += outcome->err ? outcome->err.get() : "";
+  outcome->out.reset();
+  outcome->err.reset();
   return child;
 }
 

@@ -7,7 +7,10 @@
 #include "main/app_main.h"
 #include "page/app_state.h"
 #include "shell/shell.h"
+#include "shell/testing/shell_testing.h"
 #include "tests/support/test_engine.h"
+
+#include <brinn/stand_ins.h>
 
 #include <chrono>
 #include <cstdint>
@@ -111,6 +114,7 @@ class Session {
 
   std::unique_ptr<wenu_test::TempDir> root_;
   brinn::AppDirs dirs_;
+  std::unique_ptr<brinn::testing::StandInPath> bin_;  // first on PATH while the session lives
   std::string bin_dir_;
   std::unique_ptr<wenu_test::TestEngine> engine_;
   std::unique_ptr<wenu_shell::App> app_;

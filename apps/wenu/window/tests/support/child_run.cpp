@@ -2,6 +2,8 @@
 
 #include "tests/support/test_files.h"
 
+#include <brinn/fd.h>
+#include <brinn/process.h>
 #include <fcntl.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -51,50 +53,6 @@ ChildRun run_child(const std::vector<std::string>& argv, const std::vector<std::
   result.out = read_file(out_path).value_or("");
   result.err = read_file(err_path).value_or("");
   return result;
-}
-
-PipedChild::PipedChild(const std::vector<std::string>& argv) {
-  int to_child[2];
-  int from_child[2];
-  if (argv.empty() || ::pipe2(to_child, O_CLOEXEC) != 0)
-    return;
-  brinn::UniqueFd child_in(to_child[0]);
-  in_.reset(to_child[1]);
-  if (::pipe2(from_child, O_CLOEXEC) != 0)
-    return;
-  brinn::UniqueFd child_out(from_child[1]);
-  out_.reset(from_child[0]);
-  std::vector<std::string> args = argv;
-  std::vector<char*> argv_c;
-  for (std::string& a : args)
-    argv_c.push_back(a.data());
-  argv_c.push_back(nullptr);
-  brinn::SpawnSetup setup;
-  setup.dup_to(child_in.get(), 0);
-  setup.dup_to(child_out.get(), 1);
-  if (std::optional<pid_t> pid = setup.spawn(argv_c.data()))
-    child_.emplace(*pid);
-}
-
-std::string PipedChild::read_line() {
-  std::string line;
-  char c = 0;
-  while (out_ && ::read(out_.get(), &c, 1) == 1 && c != '\n')
-    line += c;
-  return line;
-}
-
-void PipedChild::close_input() {
-  in_.reset();
-}
-
-int PipedChild::wait() {
-  if (!child_)
-    return -1;
-  brinn::ChildProcess::Wait ended = child_->wait();
-  if (ended.state != brinn::ChildProcess::State::ended || !WIFEXITED(ended.status))
-    return -1;
-  return WEXITSTATUS(ended.status);
 }
 
 }  // namespace wenu_test

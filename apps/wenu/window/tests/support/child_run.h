@@ -1,8 +1,7 @@
 // Running a program to its end and keeping what it printed.
 #pragma once
 
-#include <brinn/fd.h>
-#include <brinn/process.h>
+#include <brinn/piped_child.h>
 
 #include <optional>
 #include <string>
@@ -24,24 +23,7 @@ struct ChildRun {
 ChildRun run_child(const std::vector<std::string>& argv, const std::vector<std::string>& extra,
                    const std::string& out_path);
 
-// A child process with pipes to its standard input and output. At the end both
-// pipes are closed and a child still running is killed and reaped.
-class PipedChild {
- public:
-  // Starts argv (argv[0] a path) with this process's environment.
-  explicit PipedChild(const std::vector<std::string>& argv);
-  PipedChild(const PipedChild&) = delete;
-  PipedChild& operator=(const PipedChild&) = delete;
-
-  bool started() const { return child_.has_value(); }
-  std::string read_line();  // without its line feed; "" at the end of the output
-  void close_input();
-  int wait();  // the exit code, -1 when it did not exit normally (or was waited for)
-
- private:
-  std::optional<brinn::ChildProcess> child_;  // declared first: reaped after the pipes close
-  brinn::UniqueFd in_;
-  brinn::UniqueFd out_;
-};
+// A child process with pipes to its standard input and output.
+using brinn::testing::PipedChild;
 
 }  // namespace wenu_test

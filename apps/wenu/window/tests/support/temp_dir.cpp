@@ -1,38 +1,12 @@
 // Private temporary directories for tests.
 #include "tests/support/temp_dir.h"
 
-#include <cstdlib>
 #include <filesystem>
-#include <stdexcept>
-#include <vector>
 
 #include <sys/stat.h>
 
 namespace wenu_test {
 namespace fs = std::filesystem;
-
-TempDir::TempDir() {
-  const char* base = std::getenv("TMPDIR");
-  std::string pattern = std::string(base && *base ? base : "/tmp") + "/wenu-test-XXXXXX";
-  std::vector<char> buf(pattern.begin(), pattern.end());
-  buf.push_back('\0');
-  if (!::mkdtemp(buf.data()))
-    throw std::runtime_error("mkdtemp failed");
-  path_ = buf.data();
-}
-
-TempDir::~TempDir() {
-  std::error_code ec;
-  // Make everything removable again first: tests take permissions away.
-  for (auto it = fs::recursive_directory_iterator(
-           path_, fs::directory_options::skip_permission_denied, ec);
-       !ec && it != fs::recursive_directory_iterator(); it.increment(ec)) {
-    if (it->is_directory(ec) && !it->is_symlink(ec)) {
-      fs::permissions(it->path(), fs::perms::owner_all, fs::perm_options::add, ec);
-    }
-  }
-  fs::remove_all(path_, ec);
-}
 
 TempHome::TempHome() {
   for (const char* dir : {"home", "xdg-run"}) {

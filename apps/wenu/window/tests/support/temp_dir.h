@@ -2,6 +2,7 @@
 #pragma once
 
 #include <brinn/env_scope.h>
+#include <brinn/temp_dir.h>
 
 #include <string>
 #include <string_view>
@@ -11,18 +12,15 @@ namespace wenu_test {
 using brinn::testing::EnvScope;
 
 // A fresh private directory (mode 0700) under $TMPDIR (or /tmp), removed with its
-// contents at the end.
+// contents at the end; its paths as strings.
 class TempDir {
  public:
-  TempDir();
-  ~TempDir();
-  TempDir(const TempDir&) = delete;
-  TempDir& operator=(const TempDir&) = delete;
   const std::string& path() const { return path_; }
   std::string operator/(std::string_view name) const { return path_ + "/" + std::string(name); }
 
  private:
-  std::string path_;
+  brinn::testing::TempDir dir_{"wenu-test"};
+  std::string path_ = dir_.path().string();
 };
 
 // A private home for the scope: HOME and the XDG base variables point into a fresh

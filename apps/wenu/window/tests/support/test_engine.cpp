@@ -92,28 +92,26 @@ brinn::Result<std::unique_ptr<TestEngine>> TestEngine::start(std::string socket_
     return brinn::fail("socket path too long");
   std::memcpy(addr.sun_path, engine->path_.data(), engine->path_.size());
 
-  engine->listen_fd_ = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  if (engine->listen_fd_ < 0)
+  engine->listen_fd_.reset(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0));
+  if (!engine->listen_fd_)
     return brinn::fail(errno_text("socket"));
   ::unlink(engine->path_.c_str());
   auto len = static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + engine->path_.size() + 1);
-  if (::bind(engine->listen_fd_, reinterpret_cast<const sockaddr*>(&addr), len) != 0) {
+  if (::bind(engine->listen_fd_.get(), reinterpret_cast<const sockaddr*>(&addr), len) != 0) {
     return brinn::fail(errno_text("bind"));
   }
-  if (::listen(engine->listen_fd_, 16) != 0)
+  if (::listen(engine->listen_fd_.get(), 16) != 0)
     return brinn::fail(errno_text("listen"));
-  if (::pipe2(engine->wake_, O_CLOEXEC) != 0)
+  std::optional<brinn::Pipe> wake = brinn::make_pipe();
+  if (!wake)
     return brinn::fail(errno_text("pipe"));
+  engine->wake_ = std::move(*wake);
   engine->thread_ = std::thread([e = engine.get()] { e->serve(); });
   return engine;
 }
 
 TestEngine::~TestEngine() {
   stop();
-  for (int fd : {listen_fd_, wake_[0], wake_[1]}) {
-    if (fd >= 0)
-      ::close(fd);
-  }
 }
 
 void TestEngine::set_reply(EngineReply reply) {
@@ -146,7 +144,7 @@ std::size_t TestEngine::connections() const {
 void TestEngine::stop() {
   if (thread_.joinable()) {
     char b = 1;
-    while (::write(wake_[1], &b, 1) < 0 && errno == EINTR) {
+    while (::write(wake_.write.get(), &b, 1) < 0 && errno == EINTR) {
     }
     thread_.join();
     ::unlink(path_.c_str());
@@ -159,13 +157,13 @@ void TestEngine::stop() {
 
 void TestEngine::serve() {
   for (;;) {
-    if (!wait_readable(listen_fd_, wake_[0])) {
-      pollfd wake{wake_[0], POLLIN, 0};
+    if (!wait_readable(listen_fd_.get(), wake_.read.get())) {
+      pollfd wake{wake_.read.get(), POLLIN, 0};
       if (::poll(&wake, 1, 0) > 0)
         return;
       continue;
     }
-    int fd = ::accept4(listen_fd_, nullptr, nullptr, SOCK_CLOEXEC);
+    int fd = ::accept4(listen_fd_.get(), nullptr, nullptr, SOCK_CLOEXEC);
     if (fd < 0)
       continue;
     {
@@ -185,7 +183,7 @@ void TestEngine::answer(int fd) {
   if (reply.read_request) {
     std::string line;
     char buf[512];
-    while (line.find('\n') == std::string::npos && wait_readable(fd, wake_[0])) {
+    while (line.find('\n') == std::string::npos && wait_readable(fd, wake_.read.get())) {
       ssize_t n = ::recv(fd, buf, sizeof buf, 0);
       if (n < 0 && errno == EINTR)
         continue;

@@ -4,6 +4,8 @@
 
 #include "tests/support/temp_dir.h"
 
+#include <brinn/fd.h>
+#include <brinn/pipe.h>
 #include <brinn/result.h>
 
 #include <cstddef>
@@ -69,8 +71,8 @@ class TestEngine {
   void answer(int fd);
 
   std::string path_;
-  int listen_fd_ = -1;
-  int wake_[2] = {-1, -1};
+  brinn::UniqueFd listen_fd_;
+  brinn::Pipe wake_;
   std::thread thread_;
   mutable std::mutex mutex_;
   EngineReply reply_;

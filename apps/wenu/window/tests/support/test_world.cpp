@@ -50,11 +50,6 @@ bool wait_for_file(const std::string& path) {
   return false;
 }
 
-bool no_children_left() {
-  int status = 0;
-  return ::waitpid(-1, &status, WNOHANG) < 0 && errno == ECHILD;
-}
-
 double now_seconds() {
   timespec ts{};
   ::clock_gettime(CLOCK_REALTIME, &ts);
@@ -62,11 +57,8 @@ double now_seconds() {
 }
 
 TestWorld::TestWorld() {
-  fs::create_directories(bin());
   home_.set_env("LANGUAGE", "");
   home_.set_env("LC_ALL", "C.UTF-8");
-  const char* path = std::getenv("PATH");
-  home_.set_env("PATH", bin() + ":" + (path ? path : "/usr/bin:/bin"));
   dirs_ = brinn::AppDirs::make("Wenu");
   fs::create_directories(dirs_.runtime);
   ::chmod(dirs_.runtime.c_str(), 0700);
@@ -158,7 +150,7 @@ void TestWorld::fake_xdg_open() const {
 }
 
 void TestWorld::only_private_path() {
-  home_.set_env("PATH", bin());
+  bin_.use_only();
 }
 
 void TestWorld::write_settings(const std::string& text) const {

@@ -13,6 +13,7 @@
 #include "tests/support/test_engine.h"
 #include "tests/support/test_files.h"
 
+#include <brinn/stand_ins.h>
 #include <wenu/history_testing.h>
 
 #include <cstdint>
@@ -65,7 +66,7 @@ class TestWorld {
 
   const brinn::AppDirs& dirs() const { return dirs_; }
   const std::string& root() const { return home_.root(); }
-  std::string bin() const { return home_ / "bin"; }
+  std::string bin() const { return bin_.dir().string(); }
   std::string settings_path() const { return dirs_.config + "/settings.json"; }
   std::string history_path() const { return dirs_.data + "/History.sqlite"; }
   std::string socket_path() const { return dirs_.runtime + "/wenu.sock"; }
@@ -124,6 +125,7 @@ class TestWorld {
 
  private:
   TempHome home_;
+  brinn::testing::StandInPath bin_{brinn::testing::PathUse::first, "wenu-test-bin"};
   brinn::AppDirs dirs_;
   std::unique_ptr<TestEngine> engine_;
   mutable int runs_ = 0;
@@ -131,8 +133,7 @@ class TestWorld {
 
 // Waits (bounded, 10 s) until `path` exists; the file is written with a rename.
 bool wait_for_file(const std::string& path);
-// True when this process has no child left to reap (running or zombie).
-bool no_children_left();
+using brinn::testing::no_child_left;
 // Seconds since the epoch, now.
 double now_seconds();
 

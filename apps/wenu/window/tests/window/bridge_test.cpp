@@ -3,6 +3,7 @@
 #include "harness.h"
 #include "main/app_main.h"
 #include "shell/app_impl.h"
+#include "shell/testing/shell_testing.h"
 
 #include <gtest/gtest.h>
 
@@ -60,7 +61,7 @@ bool handler(wenu_shell::Invoke& call) {
     return true;
   }
   if (name == "raw") {
-    call.resolve(nlohmann::json(call.args().json).dump());
+    call.resolve(nlohmann::json(wenu_shell::call_args(call).json).dump());
     return true;
   }
   if (name == "silent")
@@ -135,7 +136,7 @@ class Bridge : public ::testing::Test {
     if (!app_)
       GTEST_SKIP() << "no display";
   }
-  static WebKitWebView* view() { return wenu_shell::App::web_view(main_); }
+  static WebKitWebView* view() { return wenu_shell::web_view_of(main_); }
   // Posts message and returns "ok:<json>" or "err:<message>".
   static std::string post(WebKitWebView* v, const std::string& message) {
     return wenu_test::run_js_text(v,
@@ -266,13 +267,13 @@ TEST_F(Bridge, OnlyTheCommandWindowMayCall) {
   spec.visible = false;
   auto other = app_->build_window(spec);
   ASSERT_TRUE(other) << other.error();
-  WebKitWebView* v = wenu_shell::App::web_view(*other);
+  WebKitWebView* v = wenu_shell::web_view_of(*other);
   ASSERT_TRUE(wenu_test::wait_loaded(v));
   EXPECT_EQ(post(v, "{command: 'echo_int', args: {id: 1}}"),
             "err:command echo_int not allowed on window other");
   EXPECT_FALSE(app_->build_window(spec)) << "labels are unique";
   ASSERT_TRUE((*other)->close());
-  ASSERT_TRUE(wenu_test::spin_until([&] { return !app_->window("other"); }));
+  ASSERT_TRUE(wenu_test::spin_until([&] { return !wenu_shell::find_window(*app_, "other"); }));
   EXPECT_FALSE((*other)->show()) << "a closed window takes no requests";
 }
 

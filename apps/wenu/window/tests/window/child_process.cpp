@@ -4,6 +4,7 @@
 
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
+#include <brinn/stand_ins.h>
 
 #include <signal.h>
 #include <sys/prctl.h>
@@ -13,10 +14,7 @@
 namespace wenu_test {
 
 std::string find_openbox() {
-  gchar* found = g_find_program_in_path("openbox");
-  std::string path = found ? found : "";
-  g_free(found);
-  return path;
+  return brinn::testing::find_program("openbox");
 }
 
 bool window_manager_running(Display* display) {

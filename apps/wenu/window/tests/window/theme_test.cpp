@@ -3,6 +3,8 @@
 #include "harness.h"
 #include "main/window_setup.h"
 #include "portal_stand_in.h"
+#include "shell/gobject_ptr.h"
+#include "shell/testing/shell_testing.h"
 
 #include <gio/gio.h>
 #include <gtest/gtest.h>
@@ -34,11 +36,12 @@ TEST(Theme, FollowsThePortalAtStartAndOnChange) {
   if (!wenu_test::have_display())
     GTEST_SKIP() << "no display";
   std::string display = std::getenv("DISPLAY");
-  GTestDBus* private_bus = g_test_dbus_new(G_TEST_DBUS_NONE);
-  g_test_dbus_up(private_bus);
+  auto private_bus = wenu_shell::GObjectPtr<GTestDBus>::adopt(g_test_dbus_new(G_TEST_DBUS_NONE));
+  g_test_dbus_up(private_bus.get());
   setenv("DISPLAY", display.c_str(), 1);  // the bus helper unsets it; the web process needs it
-  GDBusConnection* bus = g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, nullptr);
-  ASSERT_NE(bus, nullptr);
+  auto bus = wenu_shell::GObjectPtr<GDBusConnection>::adopt(
+      g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, nullptr));
+  ASSERT_NE(bus.get(), nullptr);
 
   std::optional<wenu_test::PortalStandIn> portal;
   portal.emplace();
@@ -59,8 +62,8 @@ TEST(Theme, FollowsThePortalAtStartAndOnChange) {
   spec.dark_background = wenu_window::kDarkBackground;
   auto window = app->build_window(spec);
   ASSERT_TRUE(window);
-  WebKitWebView* view = wenu_shell::App::web_view(*window);
-  GtkWidget* toplevel = GTK_WIDGET(wenu_shell::App::gtk_window(*window));
+  WebKitWebView* view = wenu_shell::web_view_of(*window);
+  GtkWidget* toplevel = GTK_WIDGET(wenu_shell::gtk_window_of(*window));
   ASSERT_TRUE(wenu_test::wait_loaded(view));
 
   // Read at start: dark.
@@ -88,7 +91,7 @@ TEST(Theme, FollowsThePortalAtStartAndOnChange) {
       {"org.freedesktop.appearance", "color-scheme", g_variant_new_uint32(0), FALSE},
   };
   for (const Step& step : steps) {
-    send_change(bus, step.ns, step.key, step.value);
+    send_change(bus.get(), step.ns, step.key, step.value);
     // Signals arrive in order: a step that must change nothing is followed by one that
     // changes the value, whose arrival shows the earlier one has been seen.
     wenu_test::spin_until([&] { return prefers_dark() == step.dark; }, 10);
@@ -109,13 +112,13 @@ TEST(Theme, FollowsThePortalAtStartAndOnChange) {
   auto refused = app->build_window(bad);
   ASSERT_FALSE(refused);
   EXPECT_EQ(refused.error(), "the background #1c1b1g of window bad is not a colour");
-  EXPECT_EQ(app->window("bad"), nullptr);
+  EXPECT_EQ(wenu_shell::find_window(*app, "bad"), nullptr);
 
   app.reset();
   portal.reset();
-  g_object_unref(bus);
-  g_test_dbus_stop(private_bus);
-  g_object_unref(private_bus);
+  bus.reset();
+  g_test_dbus_stop(private_bus.get());
+  private_bus.reset();
 }
 
 }  // namespace

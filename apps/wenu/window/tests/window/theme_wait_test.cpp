@@ -8,6 +8,7 @@
 #include "page/dispatch.h"
 #include "page/ready.h"
 #include "portal_stand_in.h"
+#include "shell/testing/shell_testing.h"
 
 #include <wenu_page_assets.h>
 
@@ -65,10 +66,10 @@ TEST(ThemeWait, AQuietOrBrokenPortalDoesNotHoldTheWindow) {
   auto app = wenu_test::make_app(wenu_page::assets(), handler, wenu_test::program_builder(choice));
   ASSERT_TRUE(app);
   ASSERT_TRUE(app->run_setup());
-  wenu_shell::Window window = app->window("main");
+  wenu_shell::Window window = wenu_shell::find_window(*app, "main");
   ASSERT_TRUE(window);
-  GtkWidget* widget = GTK_WIDGET(wenu_shell::App::gtk_window(window));
-  WebKitWebView* view = wenu_shell::App::web_view(window);
+  GtkWidget* widget = GTK_WIDGET(wenu_shell::gtk_window_of(window));
+  WebKitWebView* view = wenu_shell::web_view_of(window);
 
   ASSERT_TRUE(wenu_test::spin_until([&] { return ready_calls > 0; }));
   EXPECT_TRUE(taken_by_ready) << "the fallback showed the window before the page was ready";

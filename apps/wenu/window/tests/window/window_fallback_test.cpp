@@ -5,6 +5,7 @@
 #include "main/window_setup.h"
 #include "page/dispatch.h"
 #include "page/ready.h"
+#include "shell/testing/shell_testing.h"
 
 #include <gtest/gtest.h>
 
@@ -32,10 +33,10 @@ TEST(Fallback, ShowsTheWindowAfterSixSecondsWhenThePageNeverReports) {
   ASSERT_TRUE(app);
   double start = monotonic_seconds();
   ASSERT_TRUE(app->run_setup());
-  wenu_shell::Window window = app->window("main");
+  wenu_shell::Window window = wenu_shell::find_window(*app, "main");
   ASSERT_TRUE(window);
-  GtkWidget* widget = GTK_WIDGET(wenu_shell::App::gtk_window(window));
-  WebKitWebView* view = wenu_shell::App::web_view(window);
+  GtkWidget* widget = GTK_WIDGET(wenu_shell::gtk_window_of(window));
+  WebKitWebView* view = wenu_shell::web_view_of(window);
 
   ASSERT_TRUE(wenu_test::wait_loaded(view));
   EXPECT_FALSE(gtk_widget_get_visible(widget)) << "shown before the fallback";

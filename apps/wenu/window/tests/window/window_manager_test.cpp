@@ -7,6 +7,7 @@
 #include "main/window_setup.h"
 #include "page/app_state.h"
 #include "page/dispatch.h"
+#include "shell/testing/shell_testing.h"
 
 #include <wenu_page_assets.h>
 
@@ -100,9 +101,9 @@ TEST(WindowManager, OffersNoMaximizeAndKeepsTheSizeOnAMaximizeRequest) {
                                  wenu_test::program_builder(choice));
   ASSERT_TRUE(app);
   ASSERT_TRUE(app->run_setup());
-  wenu_shell::Window window = app->window("main");
+  wenu_shell::Window window = wenu_shell::find_window(*app, "main");
   ASSERT_TRUE(window);
-  GtkWindow* gtk = wenu_shell::App::gtk_window(window);
+  GtkWindow* gtk = wenu_shell::gtk_window_of(window);
   GtkWidget* widget = GTK_WIDGET(gtk);
 
   // The page reports ready, the window is shown and openbox manages it.

@@ -6,6 +6,7 @@
 #include "page/app_state.h"
 #include "page/dispatch.h"
 #include "page/ready.h"
+#include "shell/testing/shell_testing.h"
 
 #include <wenu_page_assets.h>
 
@@ -73,10 +74,10 @@ TEST(ProgramWindow, HiddenUntilReadyThenCentredAndShownOnce) {
   ASSERT_TRUE(app);
   ASSERT_TRUE(app->run_setup());
 
-  wenu_shell::Window window = app->window("main");
+  wenu_shell::Window window = wenu_shell::find_window(*app, "main");
   ASSERT_TRUE(window);
-  GtkWindow* gtk = wenu_shell::App::gtk_window(window);
-  WebKitWebView* view = wenu_shell::App::web_view(window);
+  GtkWindow* gtk = wenu_shell::gtk_window_of(window);
+  WebKitWebView* view = wenu_shell::web_view_of(window);
   EXPECT_FALSE(gtk_widget_get_visible(GTK_WIDGET(gtk)));
   EXPECT_FALSE(wenu_window::window_shown.load());
   EXPECT_STREQ(gtk_window_get_title(gtk), "Wenu");

@@ -5,6 +5,7 @@
 #include "main/window_setup.h"
 #include "page/app_state.h"
 #include "page/dispatch.h"
+#include "shell/testing/shell_testing.h"
 
 #include <wenu_page_assets.h>
 
@@ -66,10 +67,10 @@ TEST(WebProcessEnd, ThePageComesBackAndAPageThatKeepsDyingClosesTheWindow) {
                                  wenu_test::program_builder(choice));
   ASSERT_TRUE(app);
   ASSERT_TRUE(app->run_setup());
-  wenu_shell::Window window = app->window("main");
+  wenu_shell::Window window = wenu_shell::find_window(*app, "main");
   ASSERT_TRUE(window);
-  GtkWidget* widget = GTK_WIDGET(wenu_shell::App::gtk_window(window));
-  WebKitWebView* view = wenu_shell::App::web_view(window);
+  GtkWidget* widget = GTK_WIDGET(wenu_shell::gtk_window_of(window));
+  WebKitWebView* view = wenu_shell::web_view_of(window);
   ASSERT_TRUE(wenu_test::spin_until([&] { return gtk_widget_get_mapped(widget); }));
   const std::string uri = webkit_web_view_get_uri(view);
 
@@ -118,14 +119,14 @@ TEST(WebProcessEnd, ThePageComesBackAndAPageThatKeepsDyingClosesTheWindow) {
     ASSERT_EQ(kill(current, SIGKILL), 0);
     pid_t next = next_web_process(current);
     ASSERT_NE(next, 0) << "no new web process after end " << end;
-    ASSERT_TRUE(app->window("main")) << "closed after end " << end;
+    ASSERT_TRUE(wenu_shell::find_window(*app, "main")) << "closed after end " << end;
     // WebKit stops the whole program when a web process dies before it has
     // reported in, so each one is killed only once its page has loaded.
     ASSERT_TRUE(wenu_test::wait_loaded(view)) << "the page did not load after end " << end;
     current = next;
   }
   ASSERT_EQ(kill(current, SIGKILL), 0);
-  EXPECT_TRUE(wenu_test::spin_until([&] { return !app->window("main"); }, 10))
+  EXPECT_TRUE(wenu_test::spin_until([&] { return !wenu_shell::find_window(*app, "main"); }, 10))
       << "the window stayed open after the fourth end within a minute";
   wenu_test::spin_for(0.5);
   EXPECT_EQ(web_process(), 0) << "a web process was started after the window closed";

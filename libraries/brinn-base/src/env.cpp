@@ -1,10 +1,9 @@
-#include "env.h"
-
+#include <brinn/env.h>
 #include <brinn/utf8.h>
 
 #include <cstdlib>
 
-namespace brinn::dirs_detail {
+namespace brinn {
 
 std::optional<std::string_view> usable_env(const char* name) {
   const char* value = std::getenv(name);
@@ -16,4 +15,4 @@ std::optional<std::string_view> usable_env(const char* name) {
   return v;
 }
 
-}  // namespace brinn::dirs_detail
+}  // namespace brinn

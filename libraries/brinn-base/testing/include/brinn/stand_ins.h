@@ -1,0 +1,42 @@
+// For tests: stand-in programs in a private directory on PATH, and the checks
+// that go with running children.
+#pragma once
+
+#include <brinn/env_scope.h>
+#include <brinn/temp_dir.h>
+#include <sys/types.h>
+
+#include <filesystem>
+#include <string>
+
+namespace brinn::testing {
+
+// Where the stand-in directory goes on PATH: before the old entries, or alone.
+enum class PathUse { first, only };
+
+// A temporary directory on PATH while it lives; PATH is put back at the end.
+class StandInPath {
+ public:
+  explicit StandInPath(PathUse use = PathUse::first, std::string_view prefix = "brinn-stand-ins");
+  StandInPath(const StandInPath&) = delete;
+  StandInPath& operator=(const StandInPath&) = delete;
+
+  const std::filesystem::path& dir() const { return dir_.path(); }
+  std::filesystem::path operator/(std::string_view name) const { return dir_ / name; }
+  // Writes the program `name` with `text` (a script with its #! line) and `mode`.
+  void install(const std::string& name, const std::string& text, mode_t mode = 0755) const;
+  // From now on PATH holds only the stand-ins.
+  void use_only();
+
+ private:
+  TempDir dir_;  // declared first: removed after PATH is put back
+  EnvScope env_;
+};
+
+// True when this process has no child left to reap (running or zombie).
+bool no_child_left();
+
+// The program's path found through PATH, or "" when there is none.
+std::string find_program(const std::string& name);
+
+}  // namespace brinn::testing
