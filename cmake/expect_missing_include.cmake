@@ -1,0 +1,13 @@
+# Builds TARGET in BUILD_DIR and expects the build to fail because the compiler
+# cannot find EXPECT_MISSING (run by the room probes with cmake -P).
+execute_process(COMMAND ${CMAKE_COMMAND} --build ${BUILD_DIR} --target ${TARGET}
+                RESULT_VARIABLE result OUTPUT_VARIABLE out ERROR_VARIABLE err)
+string(CONCAT log "${out}" "${err}")
+if(result EQUAL 0)
+  message(FATAL_ERROR "${TARGET} built: an include that must not resolve did")
+endif()
+string(FIND "${log}" "${EXPECT_MISSING}: No such file or directory" at)
+if(at EQUAL -1)
+  message(FATAL_ERROR "${TARGET} failed for another reason than ${EXPECT_MISSING}:\n${log}")
+endif()
+message(STATUS "${TARGET}: ${EXPECT_MISSING} is out of reach, as it must be")
