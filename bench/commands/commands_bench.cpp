@@ -7,8 +7,8 @@
 //   wenu-bench-commands [--rounds=N]
 #include "bench_dirs.h"
 #include "bench_run.h"
-#include "page/app_state.h"
-#include "page/dispatch.h"
+#include "commands/app_state.h"
+#include "commands/dispatch.h"
 #include "settings/settings.h"
 #include "shell/invoke.h"
 #include "tests/support/test_engine.h"
@@ -138,7 +138,7 @@ int run(int argc, char** argv) {
     fail("test engine: " + engine.error());
   (*engine)->set_reply(wenu_test::EngineReply::line(
       "{\"ok\":true,\"phase\":\"idle\",\"model\":\"ready\",\"hotkey_backend\":\"linux-x11\"}"));
-  if (!wenu_window::save_settings(wenu_window::Settings::defaults(), app.dirs.config))
+  if (!wenu_settings::save_settings(wenu_settings::Settings::defaults(), app.dirs.config))
     fail("cannot write the settings file");
   wenu_shell::StateManager states;
   states.manage(app);

@@ -9,9 +9,9 @@
 #include "bare_sqlite.h"
 #include "bench_dirs.h"
 #include "bench_run.h"
+#include "commands/app_state.h"
+#include "commands/dispatch.h"
 #include "history_fill.h"
-#include "page/app_state.h"
-#include "page/dispatch.h"
 #include "shell/invoke.h"
 
 #include <brinn/words.h>

@@ -10,12 +10,12 @@
 #include "bare_web.h"
 #include "bench_dirs.h"
 #include "bench_run.h"
+#include "commands/app_state.h"
+#include "commands/dispatch.h"
 #include "history_fill.h"
 #include "main/app_main.h"
 #include "main/window_icon.h"
 #include "main/window_setup.h"
-#include "page/app_state.h"
-#include "page/dispatch.h"
 #include "shell/shell.h"
 
 #include <brinn/glib_ptr.h>
@@ -162,19 +162,18 @@ struct Program {
 };
 
 WebKitWebView* open_history(Program& program) {
-  if (auto open = wenu_shell::find_window(*program.app, wenu_window::kWindowLabel)) {
+  if (auto open = wenu_shell::find_window(*program.app, wenu_main::kWindowLabel)) {
     (void)open->close();
-    run_until([&] {
-      return wenu_shell::find_window(*program.app, wenu_window::kWindowLabel) == nullptr;
-    });
+    run_until(
+        [&] { return wenu_shell::find_window(*program.app, wenu_main::kWindowLabel) == nullptr; });
   }
   const int before = program.ready;
   const std::string_view args[] = {"--history"};
-  if (!wenu_window::setup_window(*program.app, wenu_window::choose_start(args)))
+  if (!wenu_main::setup_window(*program.app, wenu_main::choose_start(args)))
     fail("cannot build the window");
   if (!run_until([&] { return program.ready > before; }))
     fail("the page never reported ready");
-  auto window = wenu_shell::find_window(*program.app, wenu_window::kWindowLabel);
+  auto window = wenu_shell::find_window(*program.app, wenu_main::kWindowLabel);
   GtkWidget* top = GTK_WIDGET(wenu_shell::gtk_window_of(window));
   gtk_widget_show(top);
   run_until([&] { return gtk_widget_get_mapped(top) != FALSE; });
@@ -211,8 +210,8 @@ int run(int argc, char** argv) {
       ++program.ready;
     return wenu_window::dispatch_command(call);
   });
-  auto context = wenu_shell::make_context(wenu_window::app_config(), wenu_page::assets(),
-                                          wenu_window::window_icon());
+  auto context = wenu_shell::make_context(wenu_main::app_config(), wenu_page::assets(),
+                                          wenu_main::window_icon());
   if (!context)
     fail("context: " + context.error());
   auto built = builder.build(std::move(*context));
@@ -233,10 +232,10 @@ int run(int argc, char** argv) {
       "page filtering the same 100 cards in its own script; in turns, times in ms\n");
   const std::string path = app_dirs.data + "/History.sqlite";
   for (int rows : options.sizes) {
-    if (auto open = wenu_shell::find_window(*program.app, wenu_window::kWindowLabel)) {
+    if (auto open = wenu_shell::find_window(*program.app, wenu_main::kWindowLabel)) {
       (void)open->close();
       run_until([&] {
-        return wenu_shell::find_window(*program.app, wenu_window::kWindowLabel) == nullptr;
+        return wenu_shell::find_window(*program.app, wenu_main::kWindowLabel) == nullptr;
       });
     }
     for (const char* suffix : {"", "-wal", "-shm"})
@@ -266,11 +265,10 @@ int run(int argc, char** argv) {
     }
     sqlite3_close(engine_db);
   }
-  if (auto open = wenu_shell::find_window(*program.app, wenu_window::kWindowLabel)) {
+  if (auto open = wenu_shell::find_window(*program.app, wenu_main::kWindowLabel)) {
     (void)open->close();
-    run_until([&] {
-      return wenu_shell::find_window(*program.app, wenu_window::kWindowLabel) == nullptr;
-    });
+    run_until(
+        [&] { return wenu_shell::find_window(*program.app, wenu_main::kWindowLabel) == nullptr; });
   }
   (*engine)->stop();
   return 0;

@@ -32,17 +32,17 @@ int run(int argc, char** argv) {
   const Options options = parse_options(argc, argv, 300, {});
   PrivateDirs dirs;
   const std::string dir = dirs.config() + "/wenu";
-  wenu_window::Settings settings = wenu_window::Settings::defaults();
+  wenu_settings::Settings settings = wenu_settings::Settings::defaults();
   settings.words = {"Wenu", "brinn"};
   settings.heard = {{"when you", "Wenu"}};
-  const std::string text = wenu_window::settings_text(settings) + "\n";
-  if (!wenu_window::save_settings(settings, dir))
+  const std::string text = wenu_settings::settings_text(settings) + "\n";
+  if (!wenu_settings::save_settings(settings, dir))
     fail("cannot write in " + dir);
   std::printf("save_settings against write + fsync + rename of the same %zu bytes, %d rounds\n",
               text.size(), options.rounds);
   print_header("operation", "save_settings", "bare");
   const auto times = interleave(options.rounds, {[&] {
-                                                   if (!wenu_window::save_settings(settings, dir))
+                                                   if (!wenu_settings::save_settings(settings, dir))
                                                      fail("save_settings failed");
                                                  },
                                                  [&] { bare_save(dir, text); }});

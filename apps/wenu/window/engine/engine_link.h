@@ -1,14 +1,14 @@
 // The client side of the engine's socket: one request line, one reply line, per connection.
 #pragma once
 
-#include "record/record_reader.h"
+#include "json/record_reader.h"
 
 #include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
 
-namespace wenu_window {
+namespace wenu_engine {
 
 enum class EngineCommand { status, reload, check_update };
 
@@ -30,8 +30,10 @@ struct Response {
 };
 
 // Scalar readers of the reply.
-bool read_optional_bool(const JsonScalar& value, ReadValue& out);     // null, true or false
-bool read_optional_percent(const JsonScalar& value, ReadValue& out);  // null or digits, 0..255
+bool read_optional_bool(const wenu_json::JsonScalar& value,
+                        wenu_json::ReadValue& out);  // null, true or false
+bool read_optional_percent(const wenu_json::JsonScalar& value,
+                           wenu_json::ReadValue& out);  // null or digits, 0..255
 
 // The reply of one line (line feed included or not), or nullopt when it is not one.
 std::optional<Response> parse_response(std::string_view line);
@@ -45,4 +47,4 @@ inline constexpr int kRequestMillis = 1000;
 // over 107 bytes or holding a NUL, an over-long line or the time bound gives nullopt.
 std::optional<Response> engine_request(std::string_view runtime_dir, EngineCommand command);
 
-}  // namespace wenu_window
+}  // namespace wenu_engine

@@ -1,10 +1,22 @@
 // The engine's reply record and its readers.
 #include "engine/engine_link.h"
-#include "record/record_binding.h"
+#include "json/record_binding.h"
 
 #include <array>
 
-namespace wenu_window {
+using wenu_json::bind;
+using wenu_json::BoundField;
+using wenu_json::JsonScalar;
+using wenu_json::read_bool;
+using wenu_json::read_optional_string;
+using wenu_json::read_record;
+using wenu_json::read_u64;
+using wenu_json::ReadValue;
+using wenu_json::RecordSchema;
+using wenu_json::schema_fields;
+using wenu_json::take_fields;
+
+namespace wenu_engine {
 namespace {
 
 constexpr std::array<BoundField<Response>, 8> kResponseBound{{
@@ -66,4 +78,4 @@ std::string engine_request_line(EngineCommand command) {
   return line;
 }
 
-}  // namespace wenu_window
+}  // namespace wenu_engine

@@ -15,7 +15,7 @@
 #include <cstddef>
 #include <cstring>
 
-namespace wenu_window {
+namespace wenu_engine {
 namespace {
 
 using Clock = std::chrono::steady_clock;
@@ -107,4 +107,4 @@ std::optional<Response> engine_request(std::string_view runtime_dir, EngineComma
   return parse_response(*line);
 }
 
-}  // namespace wenu_window
+}  // namespace wenu_engine

@@ -1,9 +1,9 @@
 #include "main/app_main.h"
 
+#include "commands/app_state.h"
+#include "commands/dispatch.h"
 #include "main/window_icon.h"
 #include "main/window_setup.h"
-#include "page/app_state.h"
-#include "page/dispatch.h"
 #include "shell/shell.h"
 
 #include <brinn/input.h>
@@ -19,7 +19,7 @@
 #include <optional>
 #include <vector>
 
-namespace wenu_window {
+namespace wenu_main {
 
 namespace {
 
@@ -72,9 +72,9 @@ wenu_shell::AppConfig app_config() {
   return config;
 }
 
-AppState make_app_state() {
-  return AppState{brinn::AppDirs::make("Wenu"),
-                  brinn::Words::load("wenu", brinn::detect_language())};
+wenu_window::AppState make_app_state() {
+  return wenu_window::AppState{brinn::AppDirs::make("Wenu"),
+                               brinn::Words::load("wenu", brinn::detect_language())};
 }
 
 StartChoice choose_start(std::span<const std::string_view> args) {
@@ -105,7 +105,7 @@ int app_main(int argc, char** argv) {
 
   wenu_shell::Builder builder;
   builder.manage(make_app_state());
-  builder.invoke_handler(dispatch_command);
+  builder.invoke_handler(wenu_window::dispatch_command);
   builder.setup([choice](wenu_shell::App& app) { return setup_window(app, choice); });
   // A copied history entry must still paste once the window has gone.
   builder.exit_step([] { brinn::keep_clipboard_after_exit(); });
@@ -119,4 +119,4 @@ int app_main(int argc, char** argv) {
   (*app)->run();
 }
 
-}  // namespace wenu_window
+}  // namespace wenu_main

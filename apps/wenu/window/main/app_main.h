@@ -1,14 +1,14 @@
 // The program's entry point and its argument table.
 #pragma once
 
-#include "page/app_state.h"
+#include "commands/app_state.h"
 #include "shell/shell.h"
 
 #include <span>
 #include <string>
 #include <string_view>
 
-namespace wenu_window {
+namespace wenu_main {
 
 // The page to open and the window's inner size in logical pixels.
 struct StartChoice {
@@ -23,7 +23,7 @@ StartChoice choose_start(int argc, char** argv);
 
 // The state every command reads: the directories of "Wenu" and the string table
 // of the user's language, from the environment.
-AppState make_app_state();
+wenu_window::AppState make_app_state();
 
 // The compiled-in configuration of the application.
 wenu_shell::AppConfig app_config();
@@ -31,4 +31,4 @@ wenu_shell::AppConfig app_config();
 // Starts the window application; returns only when start-up fails before the loop.
 int app_main(int argc, char** argv);
 
-}  // namespace wenu_window
+}  // namespace wenu_main

@@ -1,5 +1,5 @@
 #include "main/app_main.h"
 
 int main(int argc, char** argv) {
-  return wenu_window::app_main(argc, argv);
+  return wenu_main::app_main(argc, argv);
 }

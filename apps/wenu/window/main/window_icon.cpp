@@ -1,6 +1,6 @@
 #include "main/window_icon.h"
 
-namespace wenu_window {
+namespace wenu_main {
 
 namespace {
 
@@ -14,4 +14,4 @@ wenu_shell::WindowIcon window_icon() {
   return {32, 32, kPixels};
 }
 
-}  // namespace wenu_window
+}  // namespace wenu_main

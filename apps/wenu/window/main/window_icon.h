@@ -3,8 +3,8 @@
 
 #include "shell/shell.h"
 
-namespace wenu_window {
+namespace wenu_main {
 
 wenu_shell::WindowIcon window_icon();
 
-}  // namespace wenu_window
+}  // namespace wenu_main

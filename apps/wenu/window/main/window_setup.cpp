@@ -1,6 +1,6 @@
 #include "main/window_setup.h"
 
-#include "page/ready.h"
+#include "commands/ready.h"
 
 #include <pthread.h>
 #include <time.h>
@@ -10,7 +10,7 @@
 #include <cstdlib>
 #include <cstring>
 
-namespace wenu_window {
+namespace wenu_main {
 
 namespace {
 
@@ -63,8 +63,8 @@ void show_window_fallback(const wenu_shell::Window& window) {
   until.tv_sec += kFallbackSeconds;
   while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &until, nullptr) == EINTR) {
   }
-  if (!window_shown.exchange(true))
+  if (!wenu_window::window_shown.exchange(true))
     (void)window->show();
 }
 
-}  // namespace wenu_window
+}  // namespace wenu_main

@@ -5,7 +5,7 @@
 #include "shell/invoke.h"
 #include "shell/shell.h"
 
-namespace wenu_window {
+namespace wenu_main {
 
 inline constexpr std::string_view kWindowLabel = "main";
 // The page's background in the light and the dark theme (its --brinn-bg), which the
@@ -21,4 +21,4 @@ brinn::Result<void> setup_window(wenu_shell::App& app, const StartChoice& choice
 // window unless `ready` came first (page/ready.h holds the shared flag).
 void show_window_fallback(const wenu_shell::Window& window);
 
-}  // namespace wenu_window
+}  // namespace wenu_main

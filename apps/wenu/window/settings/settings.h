@@ -10,7 +10,7 @@
 #include <string_view>
 #include <vector>
 
-namespace wenu_window {
+namespace wenu_settings {
 
 // ---- records ----
 
@@ -74,4 +74,4 @@ std::string settings_text(const Settings& settings);
 // The name kept-aside copies of an unreadable settings file begin with.
 inline constexpr std::string_view kUnreadablePrefix = "settings.json.unreadable-";
 
-}  // namespace wenu_window
+}  // namespace wenu_settings

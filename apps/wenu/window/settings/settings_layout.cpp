@@ -3,7 +3,7 @@
 
 #include <nlohmann/json.hpp>
 
-namespace wenu_window {
+namespace wenu_settings {
 namespace {
 
 using Json = nlohmann::ordered_json;
@@ -49,4 +49,4 @@ std::string settings_text(const Settings& s) {
   return record.dump(2, ' ', false, Json::error_handler_t::replace);
 }
 
-}  // namespace wenu_window
+}  // namespace wenu_settings

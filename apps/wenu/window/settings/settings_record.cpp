@@ -1,7 +1,7 @@
 // The settings record: defaults, its schema for the strict reader, and loading.
 #include "settings/settings.h"
 
-#include "record/record_binding.h"
+#include "json/record_binding.h"
 #include "settings/file_io.h"
 
 #include <brinn/fd.h>
@@ -14,7 +14,21 @@
 #include <cerrno>
 #include <exception>
 
-namespace wenu_window {
+using wenu_json::bind;
+using wenu_json::BoundField;
+using wenu_json::FieldSchema;
+using wenu_json::read_bool;
+using wenu_json::read_optional_string;
+using wenu_json::read_record;
+using wenu_json::read_string;
+using wenu_json::read_u16;
+using wenu_json::read_u64;
+using wenu_json::ReadValue;
+using wenu_json::RecordSchema;
+using wenu_json::schema_fields;
+using wenu_json::take_fields;
+
+namespace wenu_settings {
 namespace {
 
 using Shape = FieldSchema::Shape;
@@ -139,4 +153,4 @@ Settings load_settings(std::string_view config_dir) {
   return settings ? std::move(*settings) : Settings::defaults();
 }
 
-}  // namespace wenu_window
+}  // namespace wenu_settings

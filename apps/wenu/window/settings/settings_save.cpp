@@ -15,7 +15,7 @@
 #include <cstdio>
 #include <ctime>
 
-namespace wenu_window {
+namespace wenu_settings {
 namespace {
 
 brinn::Error os_fail(int errnum) {
@@ -166,4 +166,4 @@ brinn::Result<void> save_settings(const Settings& settings, std::string_view con
   return {};
 }
 
-}  // namespace wenu_window
+}  // namespace wenu_settings

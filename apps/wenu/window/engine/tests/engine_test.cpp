@@ -14,7 +14,7 @@
 #include <functional>
 #include <string>
 
-namespace wenu_window {
+namespace wenu_engine {
 namespace {
 
 using wenu_test::EngineReply;
@@ -393,9 +393,9 @@ TEST(TestEngine, AnswersByCommand) {
 }
 
 }  // namespace
-}  // namespace wenu_window
+}  // namespace wenu_engine
 
-namespace wenu_window {
+namespace wenu_engine {
 namespace {
 
 // An engine that listens but never accepts, with its queue full: connect waits, and the
@@ -426,4 +426,4 @@ TEST(EngineRequest, FullQueueGivesNoResponse) {
 }
 
 }  // namespace
-}  // namespace wenu_window
+}  // namespace wenu_engine

@@ -7,6 +7,6 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   std::string_view line(reinterpret_cast<const char*>(data), size);
-  (void)wenu_window::parse_response(line);
+  (void)wenu_engine::parse_response(line);
   return 0;
 }

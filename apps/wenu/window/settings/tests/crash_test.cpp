@@ -13,7 +13,7 @@
 #include <sstream>
 #include <string>
 
-namespace wenu_window {
+namespace wenu_settings {
 namespace {
 
 // Two records of different lengths, so a torn mix of them cannot read as either.
@@ -92,4 +92,4 @@ TEST(CrashSafety, TwoWritersAtOnceNeverTearTheFile) {
 }
 
 }  // namespace
-}  // namespace wenu_window
+}  // namespace wenu_settings

@@ -33,18 +33,18 @@ std::string with_unknown_member(std::string_view text, std::size_t brace) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   std::string_view text(reinterpret_cast<const char*>(data), size);
-  std::optional<wenu_window::Settings> read = wenu_window::parse_settings(text);
+  std::optional<wenu_settings::Settings> read = wenu_settings::parse_settings(text);
   if (read) {
-    std::optional<wenu_window::Settings> again =
-        wenu_window::parse_settings(wenu_window::settings_text(*read) + "\n");
+    std::optional<wenu_settings::Settings> again =
+        wenu_settings::parse_settings(wenu_settings::settings_text(*read) + "\n");
     if (!again || !(*again == *read))
       std::abort();
     std::size_t first = 0;
     while (first < text.size() && json_space(text[first]))
       ++first;
     if (text[first] == '{') {
-      std::optional<wenu_window::Settings> more =
-          wenu_window::parse_settings(with_unknown_member(text, first));
+      std::optional<wenu_settings::Settings> more =
+          wenu_settings::parse_settings(with_unknown_member(text, first));
       if (!more || !(*more == *read))
         std::abort();
     }

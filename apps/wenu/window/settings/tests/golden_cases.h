@@ -11,7 +11,7 @@ namespace wenu_golden {
 
 struct GoldenCase {
   const char* name;  // golden/<name>.json
-  wenu_window::Settings settings;
+  wenu_settings::Settings settings;
 };
 
 inline std::string all_controls() {
@@ -22,7 +22,7 @@ inline std::string all_controls() {
 }
 
 inline std::vector<GoldenCase> golden_cases() {
-  using wenu_window::Settings;
+  using wenu_settings::Settings;
   std::vector<GoldenCase> cases;
   cases.push_back({"defaults", Settings::defaults()});
 

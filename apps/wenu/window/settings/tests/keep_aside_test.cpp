@@ -17,7 +17,7 @@
 #include <string>
 #include <vector>
 
-namespace wenu_window {
+namespace wenu_settings {
 namespace {
 
 // Names in `dir` that begin with the kept-aside prefix, sorted.
@@ -212,4 +212,4 @@ TEST(KeepAside, KeepsAFileThatCannotBeOpened) {
 }
 
 }  // namespace
-}  // namespace wenu_window
+}  // namespace wenu_settings

@@ -14,7 +14,7 @@
 #include <optional>
 #include <string>
 
-namespace wenu_window {
+namespace wenu_settings {
 namespace {
 
 using Change = std::function<void(Settings&)>;
@@ -518,4 +518,4 @@ TEST(LoadSettings, FileLargerThanAnyTextGivesDefaults) {
 }
 
 }  // namespace
-}  // namespace wenu_window
+}  // namespace wenu_settings

@@ -15,7 +15,7 @@
 #include <string>
 #include <vector>
 
-namespace wenu_window {
+namespace wenu_settings {
 namespace {
 
 mode_t mode_of(const std::string& path) {
@@ -305,4 +305,4 @@ TEST(SaveSettings, ReportsAFullDisk) {
 }
 
 }  // namespace
-}  // namespace wenu_window
+}  // namespace wenu_settings

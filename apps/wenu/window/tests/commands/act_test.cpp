@@ -25,8 +25,8 @@
 
 namespace {
 
+using wenu_settings::Settings;
 using wenu_test::TestWorld;
-using wenu_window::Settings;
 namespace fs = std::filesystem;
 
 // A settings record far from the defaults in every field, so that a change of one
@@ -260,10 +260,10 @@ TEST(Act, ALoneSurrogateInTheFileKeepsEverySetting) {
   };
   const std::vector<Case> cases = {
       {"two fields", R"({"words":["\ud83d"],"keeps_history":false})", "toggle:muted", brief,
-       wenu_window::settings_text(brief_muted) + "\n"},
+       wenu_settings::settings_text(brief_muted) + "\n"},
       // Every other byte of a file the writer wrote stays as it was.
-      {"a written file", replaced(wenu_window::settings_text(written) + "\n", emoji, high),
-       "mode:hold", read_back, wenu_window::settings_text(read_back) + "\n"},
+      {"a written file", replaced(wenu_settings::settings_text(written) + "\n", emoji, high),
+       "mode:hold", read_back, wenu_settings::settings_text(read_back) + "\n"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -383,7 +383,7 @@ TEST(Act, TurningHistoryOffSavesThenErasesThenReloads) {
   ASSERT_EQ(seen.size(), 1u);
   EXPECT_EQ(seen[0].request, "{\"cmd\":\"reload\"}");
   ASSERT_TRUE(seen[0].settings);
-  auto saved = wenu_window::parse_settings(*seen[0].settings);
+  auto saved = wenu_settings::parse_settings(*seen[0].settings);
   ASSERT_TRUE(saved);
   EXPECT_FALSE(saved->keeps_history);
   EXPECT_EQ(seen[0].rows, 0) << "the history was not erased before the reload";
@@ -424,7 +424,7 @@ TEST(Act, AFailedEraseIsAnsweredAfterTheSaveAndTheReload) {
   ASSERT_EQ(seen.size(), 1u);
   EXPECT_EQ(seen[0].request, "{\"cmd\":\"reload\"}");
   ASSERT_TRUE(seen[0].settings);
-  auto saved = wenu_window::parse_settings(*seen[0].settings);
+  auto saved = wenu_settings::parse_settings(*seen[0].settings);
   ASSERT_TRUE(saved);
   EXPECT_FALSE(saved->keeps_history) << "the setting was not saved before the reload";
   EXPECT_EQ(seen[0].rows, 3);

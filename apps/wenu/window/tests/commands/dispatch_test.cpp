@@ -1,7 +1,7 @@
 // Routing, what each command fetches before its body (and in which order),
 // finish_welcome, the web links, and wenu-invoke as a child process.
 
-#include "page/dispatch.h"
+#include "commands/dispatch.h"
 #include "tests/support/test_world.h"
 
 #include <gtest/gtest.h>
@@ -122,7 +122,7 @@ TEST(FinishWelcome, SavesReloadsAndClosesAfterTheAnswer) {
     SCOPED_TRACE(welcomed);
     TestWorld env;
     auto& engine = env.start_engine();
-    wenu_window::Settings s = wenu_window::Settings::defaults();
+    wenu_settings::Settings s = wenu_settings::Settings::defaults();
     s.muted = true;
     s.welcomed = welcomed;
     env.save(s);

@@ -14,9 +14,9 @@
 namespace {
 
 using json = nlohmann::ordered_json;
+using wenu_settings::Settings;
 using wenu_test::EngineReply;
 using wenu_test::TestWorld;
-using wenu_window::Settings;
 
 const std::string kDot = "\xC2\xB7";
 

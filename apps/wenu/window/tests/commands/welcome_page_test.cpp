@@ -11,9 +11,9 @@
 namespace {
 
 using json = nlohmann::ordered_json;
+using wenu_settings::Settings;
 using wenu_test::EngineReply;
 using wenu_test::TestWorld;
-using wenu_window::Settings;
 
 const std::string kDot = "\xC2\xB7";
 const std::string kDownloading = "Downloading voice model\xE2\x80\xA6";
@@ -159,7 +159,7 @@ TEST(WelcomePage, MicrophoneCheck) {
 }
 
 struct ShortcutCase {
-  wenu_window::ShortcutConfig shortcut;
+  wenu_settings::ShortcutConfig shortcut;
   std::string label;
   std::string active;  // id of the active choice, or empty
 };

@@ -1,8 +1,8 @@
 // Test helper: copies one history entry the way the window does, with the toolkit's
 // clipboard open in this process, prints the answer and ends normally.
 //   wenu-history-copy-helper ARGS-JSON
-#include "page/app_state.h"
-#include "page/dispatch.h"
+#include "commands/app_state.h"
+#include "commands/dispatch.h"
 #include "shell/invoke.h"
 
 #include <brinn/dirs.h>

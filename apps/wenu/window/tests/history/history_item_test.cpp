@@ -1,7 +1,7 @@
 // The pieces of one history item: its age text, the age from two clock readings,
 // the compact JSON of a list, and the trimming of the search text.
-#include "page/history/history_item.h"
-#include "page/history/query_trim.h"
+#include "commands/history/history_item.h"
+#include "commands/history/query_trim.h"
 
 #include <gtest/gtest.h>
 

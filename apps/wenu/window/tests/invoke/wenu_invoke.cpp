@@ -2,9 +2,9 @@
 // without a window. The success value goes to standard output (exit 0), an error
 // text to standard error (exit 1). Window requests are only named on standard error.
 
+#include "commands/app_state.h"
+#include "commands/dispatch.h"
 #include "main/app_main.h"
-#include "page/app_state.h"
-#include "page/dispatch.h"
 #include "shell/invoke.h"
 
 #include <brinn/input.h>
@@ -44,7 +44,7 @@ int main(int argc, char** argv) {
     return 2;
   }
   wenu_shell::StateManager states;
-  states.manage(wenu_window::make_app_state());
+  states.manage(wenu_main::make_app_state());
 
   wenu_shell::CallArgs args;
   if (argc == 3)

@@ -104,7 +104,7 @@ TEST_F(FailureTest, ALockedHistoryIsToldUnderKeepHistoryAndKeepsItsRows) {
             json::array({{{"text", told}, {"role", "alert"}, {"after", "Keep history"}}}));
   // Saved as off and the engine told, as before the failure was shown.
   EXPECT_EQ(eval_json(row("Keep history") + ".getAttribute('aria-checked')"), nullptr);
-  EXPECT_FALSE(wenu_window::load_settings(s.dirs().config).keeps_history);
+  EXPECT_FALSE(wenu_settings::load_settings(s.dirs().config).keeps_history);
   auto commands = s.engine().commands();
   EXPECT_EQ(std::vector<std::string>(commands.begin() + sent, commands.end()),
             (std::vector<std::string>{"reload", "status"}));

@@ -1,9 +1,9 @@
 #include "tests/page/page_session.h"
 
+#include "commands/dispatch.h"
 #include "main/app_main.h"
 #include "main/window_icon.h"
 #include "main/window_setup.h"
-#include "page/dispatch.h"
 #include "shell/gobject_ptr.h"
 
 #include <gtk/gtk.h>
@@ -195,8 +195,8 @@ Session::Session() {
     }
     return wenu_window::dispatch_command(call);
   });
-  auto context = wenu_shell::make_context(wenu_window::app_config(), wenu_page::assets(),
-                                          wenu_window::window_icon());
+  auto context = wenu_shell::make_context(wenu_main::app_config(), wenu_page::assets(),
+                                          wenu_main::window_icon());
   if (!context)
     throw std::runtime_error("context: " + context.error());
   auto app = builder.build(std::move(*context));
@@ -232,24 +232,24 @@ void Session::reset() {
   failing_.clear();
 }
 
-bool Session::open(const wenu_window::StartChoice& choice) {
+bool Session::open(const wenu_main::StartChoice& choice) {
   if (auto open = window()) {
     (void)open->close();
     if (!run_until([&] { return !window_open(); }))
       return false;
   }
   calls_.clear();
-  if (auto built = wenu_window::setup_window(*app_, choice); !built)
+  if (auto built = wenu_main::setup_window(*app_, choice); !built)
     return false;
   return wait_for_calls(1, "ready");
 }
 
 bool Session::open_args(std::vector<std::string_view> args) {
-  return open(wenu_window::choose_start(args));
+  return open(wenu_main::choose_start(args));
 }
 
 wenu_shell::Window Session::window() const {
-  return wenu_shell::find_window(*app_, wenu_window::kWindowLabel);
+  return wenu_shell::find_window(*app_, wenu_main::kWindowLabel);
 }
 
 bool Session::window_open() const {

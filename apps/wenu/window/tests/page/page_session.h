@@ -4,8 +4,8 @@
 // the tests work it by evaluating script and read the DOM, the files and the calls.
 #pragma once
 
+#include "commands/app_state.h"
 #include "main/app_main.h"
-#include "page/app_state.h"
 #include "shell/shell.h"
 #include "shell/testing/shell_testing.h"
 #include "tests/support/test_engine.h"
@@ -56,7 +56,7 @@ class Session {
 
   // Closes an open window, then opens the program's window for this start choice
   // and waits until its page has reported ready. False when it never did.
-  bool open(const wenu_window::StartChoice& choice);
+  bool open(const wenu_main::StartChoice& choice);
   bool open_args(std::vector<std::string_view> args);
   bool window_open() const;
   wenu_shell::Window window() const;

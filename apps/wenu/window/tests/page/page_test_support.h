@@ -40,10 +40,10 @@ class PageTest : public ::testing::Test {
   }
   Session& session() { return Session::get(); }
 
-  void save(const wenu_window::Settings& settings) {
-    ASSERT_TRUE(wenu_window::save_settings(settings, session().dirs().config));
+  void save(const wenu_settings::Settings& settings) {
+    ASSERT_TRUE(wenu_settings::save_settings(settings, session().dirs().config));
   }
-  wenu_window::Settings stored() { return wenu_window::load_settings(session().dirs().config); }
+  wenu_settings::Settings stored() { return wenu_settings::load_settings(session().dirs().config); }
 };
 
 // Takes over the page's timers: each setTimeout is recorded in window.timers with its

@@ -189,9 +189,9 @@ TEST_F(PageTest, ClickingARowChangesTheSettingsFileAndRedraws) {
   struct Case {
     std::string title;
     std::string action;
-    std::function<bool(const wenu_window::Settings&)> stored;
+    std::function<bool(const wenu_settings::Settings&)> stored;
   };
-  using wenu_window::Settings;
+  using wenu_settings::Settings;
   const std::vector<Case> cases = {
       {"Mute sounds", "toggle:muted", [](const Settings& v) { return v.muted; }},
       {"Press Return after typing", "toggle:submits", [](const Settings& v) { return v.submits; }},

@@ -1,6 +1,6 @@
 #include "tests/support/test_world.h"
 
-#include "page/dispatch.h"
+#include "commands/dispatch.h"
 
 #include <sqlite3.h>
 
@@ -162,12 +162,12 @@ std::optional<std::string> TestWorld::read_settings() const {
   return read_file(settings_path());
 }
 
-wenu_window::Settings TestWorld::load() const {
-  return wenu_window::load_settings(dirs_.config);
+wenu_settings::Settings TestWorld::load() const {
+  return wenu_settings::load_settings(dirs_.config);
 }
 
-void TestWorld::save(const wenu_window::Settings& settings) const {
-  if (!wenu_window::save_settings(settings, dirs_.config))
+void TestWorld::save(const wenu_settings::Settings& settings) const {
+  if (!wenu_settings::save_settings(settings, dirs_.config))
     throw std::runtime_error("cannot save the settings");
 }
 

@@ -5,7 +5,7 @@
 // engine writes it, the test engine on the runtime socket and child processes.
 #pragma once
 
-#include "page/app_state.h"
+#include "commands/app_state.h"
 #include "settings/settings.h"
 #include "shell/invoke.h"
 #include "tests/support/child_run.h"
@@ -100,8 +100,8 @@ class TestWorld {
   // The settings file.
   void write_settings(const std::string& text) const;
   std::optional<std::string> read_settings() const;
-  wenu_window::Settings load() const;
-  void save(const wenu_window::Settings& settings) const;
+  wenu_settings::Settings load() const;
+  void save(const wenu_settings::Settings& settings) const;
 
   // The engine's database file: its pragmas and schema, no rows.
   void create_database() const;

@@ -37,7 +37,7 @@ TEST(StartChoice, ArgumentTable) {
     std::string label;
     for (auto a : c.args)
       label += "[" + std::string(a) + "]";
-    auto choice = wenu_window::choose_start(c.args);
+    auto choice = wenu_main::choose_start(c.args);
     EXPECT_EQ(choice.url, c.url) << label;
     EXPECT_EQ(choice.width, c.width) << label;
     EXPECT_EQ(choice.height, c.height) << label;
@@ -48,8 +48,8 @@ TEST(StartChoice, ProgramNameIsNotAnArgument) {
   char name[] = "--welcome";
   char history[] = "--history";
   char* argv[] = {name, history, nullptr};
-  EXPECT_EQ(wenu_window::choose_start(2, argv).url, "settings.html?view=history");
-  EXPECT_EQ(wenu_window::choose_start(1, argv).url, "settings.html?view=settings");
+  EXPECT_EQ(wenu_main::choose_start(2, argv).url, "settings.html?view=history");
+  EXPECT_EQ(wenu_main::choose_start(1, argv).url, "settings.html?view=settings");
 }
 
 }  // namespace

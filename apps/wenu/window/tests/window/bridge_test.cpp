@@ -304,7 +304,7 @@ TEST_F(Bridge, ServesOnlyTheAssetTable) {
   std::string policy = wenu_test::run_js(
       view(), "return (await fetch('/settings.html')).headers.get('content-security-policy')");
   // The program's own policy, with the script's hash source added.
-  EXPECT_EQ(policy, nlohmann::json(wenu_window::app_config().csp + "; script-src 'self' 'sha256-" +
+  EXPECT_EQ(policy, nlohmann::json(wenu_main::app_config().csp + "; script-src 'self' 'sha256-" +
                                    wenu_test::sha256_base64(kHashedInline) + "'")
                         .dump());
 }

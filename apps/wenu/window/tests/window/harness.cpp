@@ -1,9 +1,9 @@
 #include "harness.h"
 
+#include "commands/app_state.h"
 #include "main/app_main.h"
 #include "main/window_icon.h"
 #include "main/window_setup.h"
-#include "page/app_state.h"
 #include "shell/gobject_ptr.h"
 
 #include <brotli/encode.h>
@@ -130,11 +130,11 @@ TestAssets::TestAssets(std::vector<Source> sources, std::string script_sha256)
   table_ = wenu_shell::AssetTable{assets_, hash_};
 }
 
-wenu_shell::Builder program_builder(const wenu_window::StartChoice& choice) {
+wenu_shell::Builder program_builder(const wenu_main::StartChoice& choice) {
   wenu_shell::Builder builder;
   builder.manage(
       wenu_window::AppState{brinn::AppDirs::make("Wenu"), brinn::Words::load("wenu", "en")});
-  builder.setup([choice](wenu_shell::App& app) { return wenu_window::setup_window(app, choice); });
+  builder.setup([choice](wenu_shell::App& app) { return wenu_main::setup_window(app, choice); });
   return builder;
 }
 
@@ -142,7 +142,7 @@ std::unique_ptr<wenu_shell::App> make_app(const wenu_shell::AssetTable& assets,
                                           wenu_shell::CommandHandler handler,
                                           wenu_shell::Builder builder) {
   auto context =
-      wenu_shell::make_context(wenu_window::app_config(), assets, wenu_window::window_icon());
+      wenu_shell::make_context(wenu_main::app_config(), assets, wenu_main::window_icon());
   if (!context)
     return nullptr;
   builder.invoke_handler(std::move(handler));

@@ -59,7 +59,7 @@ class TestAssets {
 
 // The program's builder for this start choice: its application state (English) and
 // its window set-up.
-wenu_shell::Builder program_builder(const wenu_window::StartChoice& choice);
+wenu_shell::Builder program_builder(const wenu_main::StartChoice& choice);
 
 // Builds an application from the program's own configuration and icon, for the
 // given assets and handler.

@@ -22,7 +22,7 @@ gboolean prefers_dark() {
 }
 
 const char* background(gboolean dark) {
-  return dark ? wenu_window::kDarkBackground : wenu_window::kLightBackground;
+  return dark ? wenu_main::kDarkBackground : wenu_main::kLightBackground;
 }
 
 void send_change(GDBusConnection* bus, const char* ns, const char* key, GVariant* value) {
@@ -58,8 +58,8 @@ TEST(Theme, FollowsThePortalAtStartAndOnChange) {
   wenu_shell::WindowSpec spec;
   spec.label = "main";
   spec.url = "settings.html";
-  spec.light_background = wenu_window::kLightBackground;
-  spec.dark_background = wenu_window::kDarkBackground;
+  spec.light_background = wenu_main::kLightBackground;
+  spec.dark_background = wenu_main::kDarkBackground;
   auto window = app->build_window(spec);
   ASSERT_TRUE(window);
   WebKitWebView* view = wenu_shell::web_view_of(*window);
@@ -70,8 +70,8 @@ TEST(Theme, FollowsThePortalAtStartAndOnChange) {
   ASSERT_TRUE(wenu_test::spin_until([] { return prefers_dark(); }, 10));
   const char* query = "return matchMedia('(prefers-color-scheme: dark)').matches";
   EXPECT_TRUE(wenu_test::spin_until([&] { return wenu_test::run_js(view, query) == "true"; }, 5));
-  EXPECT_EQ(wenu_test::view_background(view), wenu_window::kDarkBackground);
-  EXPECT_EQ(wenu_test::window_background(toplevel), wenu_window::kDarkBackground);
+  EXPECT_EQ(wenu_test::view_background(view), wenu_main::kDarkBackground);
+  EXPECT_EQ(wenu_test::window_background(toplevel), wenu_main::kDarkBackground);
 
   struct Step {
     const char* ns;

@@ -2,11 +2,11 @@
 // never answers, is absent or is broken does not keep the window hidden: the window
 // still shows, by `ready` (not by the fallback), in the toolkit's default light theme.
 // WENU_TEST_PORTAL says what the stand-in portal does: never, absent, error, wrong_type.
+#include "commands/dispatch.h"
+#include "commands/ready.h"
 #include "harness.h"
 #include "main/app_main.h"
 #include "main/window_setup.h"
-#include "page/dispatch.h"
-#include "page/ready.h"
 #include "portal_stand_in.h"
 #include "shell/testing/shell_testing.h"
 
@@ -49,7 +49,7 @@ TEST(ThemeWait, AQuietOrBrokenPortalDoesNotHoldTheWindow) {
     ASSERT_TRUE(portal.own());
   }
 
-  wenu_window::StartChoice choice = wenu_window::choose_start({});
+  wenu_main::StartChoice choice = wenu_main::choose_start({});
   // Notes whether the page's `ready` took the shown flag: then the fallback cannot show
   // the window, and only ready's own show can.
   int ready_calls = 0;
@@ -78,8 +78,8 @@ TEST(ThemeWait, AQuietOrBrokenPortalDoesNotHoldTheWindow) {
   EXPECT_EQ(ready_calls, 1);
   EXPECT_EQ(portal.reads(), mode->owned ? 1 : 0);
 
-  EXPECT_EQ(wenu_test::view_background(view), wenu_window::kLightBackground);
-  EXPECT_EQ(wenu_test::window_background(widget), wenu_window::kLightBackground);
+  EXPECT_EQ(wenu_test::view_background(view), wenu_main::kLightBackground);
+  EXPECT_EQ(wenu_test::window_background(widget), wenu_main::kLightBackground);
   EXPECT_EQ(wenu_test::run_js(view, "return matchMedia('(prefers-color-scheme: dark)').matches"),
             "false");
 }

@@ -1,10 +1,10 @@
 // A page that never calls `ready`: the window is shown by the fallback after 6 s,
 // and a late `ready` then changes nothing.
+#include "commands/dispatch.h"
+#include "commands/ready.h"
 #include "harness.h"
 #include "main/app_main.h"
 #include "main/window_setup.h"
-#include "page/dispatch.h"
-#include "page/ready.h"
 #include "shell/testing/shell_testing.h"
 
 #include <gtest/gtest.h>
@@ -26,9 +26,9 @@ TEST(Fallback, ShowsTheWindowAfterSixSecondsWhenThePageNeverReports) {
       {"/settings.html", "text/html",
        "<!doctype html><html><body><main id=\"app\">never ready</main></body></html>"},
   });
-  wenu_window::StartChoice choice = wenu_window::choose_start({});
+  wenu_main::StartChoice choice = wenu_main::choose_start({});
   wenu_shell::Builder builder;
-  builder.setup([choice](wenu_shell::App& app) { return wenu_window::setup_window(app, choice); });
+  builder.setup([choice](wenu_shell::App& app) { return wenu_main::setup_window(app, choice); });
   auto app = wenu_test::make_app(assets.table(), wenu_window::dispatch_command, std::move(builder));
   ASSERT_TRUE(app);
   double start = monotonic_seconds();

@@ -157,8 +157,8 @@ constexpr auto kAfterDrawn = std::chrono::milliseconds(500);
 // Drives the main loop (the portal answers from it) while watching the X display.
 Result watch(Display* display, int damage_base, const wenu_test::ChildProcess& program,
              const Scenario& scenario) {
-  const unsigned long light = rgb(wenu_window::kLightBackground);
-  const unsigned long dark = rgb(wenu_window::kDarkBackground);
+  const unsigned long light = rgb(wenu_main::kLightBackground);
+  const unsigned long dark = rgb(wenu_main::kDarkBackground);
   const unsigned long background = scenario.dark ? dark : light;
   const unsigned long other = scenario.dark ? light : dark;
   Result result;

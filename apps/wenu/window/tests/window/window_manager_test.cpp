@@ -2,11 +2,11 @@
 // display and stopped at the end): its hints offer no maximize, and a maximize
 // request leaves its size.
 #include "child_process.h"
+#include "commands/app_state.h"
+#include "commands/dispatch.h"
 #include "harness.h"
 #include "main/app_main.h"
 #include "main/window_setup.h"
-#include "page/app_state.h"
-#include "page/dispatch.h"
 #include "shell/testing/shell_testing.h"
 
 #include <wenu_page_assets.h>
@@ -96,7 +96,7 @@ TEST(WindowManager, OffersNoMaximizeAndKeepsTheSizeOnAMaximizeRequest) {
   ASSERT_TRUE(openbox.started());
   ASSERT_TRUE(wenu_test::wait_managing(openbox, x_display())) << "openbox ended at start";
 
-  wenu_window::StartChoice choice = wenu_window::choose_start({});
+  wenu_main::StartChoice choice = wenu_main::choose_start({});
   auto app = wenu_test::make_app(wenu_page::assets(), wenu_window::dispatch_command,
                                  wenu_test::program_builder(choice));
   ASSERT_TRUE(app);

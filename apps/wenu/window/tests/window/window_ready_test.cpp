@@ -1,11 +1,11 @@
 // The program's window on the real page: hidden until the page calls `ready`, then
 // centred and shown at the start choice's size. WENU_TEST_ARGS holds the arguments.
+#include "commands/app_state.h"
+#include "commands/dispatch.h"
+#include "commands/ready.h"
 #include "harness.h"
 #include "main/app_main.h"
 #include "main/window_setup.h"
-#include "page/app_state.h"
-#include "page/dispatch.h"
-#include "page/ready.h"
 #include "shell/testing/shell_testing.h"
 
 #include <wenu_page_assets.h>
@@ -49,13 +49,13 @@ TEST(ProgramWindow, HiddenUntilReadyThenCentredAndShownOnce) {
     GTEST_SKIP() << "no display";
   std::vector<std::string> args = test_args();
   std::vector<std::string_view> views(args.begin(), args.end());
-  wenu_window::StartChoice choice = wenu_window::choose_start(views);
+  wenu_main::StartChoice choice = wenu_main::choose_start(views);
   Expected expected = expected_for(args);
 
   wenu_shell::Builder builder;
   builder.manage(
       wenu_window::AppState{brinn::AppDirs::make("Wenu"), brinn::Words::load("wenu", "en")});
-  builder.setup([choice](wenu_shell::App& app) { return wenu_window::setup_window(app, choice); });
+  builder.setup([choice](wenu_shell::App& app) { return wenu_main::setup_window(app, choice); });
   // Notes whether the page's `ready` call is what made the window visible.
   GtkWidget* shown_widget = nullptr;
   int ready_calls = 0;

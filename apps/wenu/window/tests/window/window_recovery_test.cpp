@@ -1,10 +1,10 @@
 // The program's window when its web process dies: the same page comes back in the
 // same view and answers commands; a page whose process keeps dying closes the window.
+#include "commands/app_state.h"
+#include "commands/dispatch.h"
 #include "harness.h"
 #include "main/app_main.h"
 #include "main/window_setup.h"
-#include "page/app_state.h"
-#include "page/dispatch.h"
 #include "shell/testing/shell_testing.h"
 
 #include <wenu_page_assets.h>
@@ -62,7 +62,7 @@ pid_t next_web_process(pid_t old) {
 TEST(WebProcessEnd, ThePageComesBackAndAPageThatKeepsDyingClosesTheWindow) {
   if (!wenu_test::have_display())
     GTEST_SKIP() << "no display";
-  wenu_window::StartChoice choice = wenu_window::choose_start({});
+  wenu_main::StartChoice choice = wenu_main::choose_start({});
   auto app = wenu_test::make_app(wenu_page::assets(), wenu_window::dispatch_command,
                                  wenu_test::program_builder(choice));
   ASSERT_TRUE(app);

@@ -1,12 +1,12 @@
 // The preset table, the current-preset rule and shortcut labels.
 
-#include "page/presets.h"
+#include "commands/presets.h"
 
 #include <gtest/gtest.h>
 
 namespace {
 
-using wenu_window::ShortcutConfig;
+using wenu_settings::ShortcutConfig;
 
 struct LabelCase {
   ShortcutConfig shortcut;

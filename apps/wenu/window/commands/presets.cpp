@@ -1,4 +1,6 @@
-#include "page/presets.h"
+#include "commands/presets.h"
+
+using wenu_settings::ShortcutConfig;
 
 namespace wenu_window {
 

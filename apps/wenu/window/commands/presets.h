@@ -28,12 +28,12 @@ inline constexpr std::array<ShortcutPreset, 5> kShortcutPresets{{
 const ShortcutPreset* find_preset(std::string_view id);
 
 // The stored shortcut is this preset: kind "modifier" and the same key code.
-bool is_current_preset(const ShortcutPreset& preset, const ShortcutConfig& shortcut);
+bool is_current_preset(const ShortcutPreset& preset, const wenu_settings::ShortcutConfig& shortcut);
 
 // What choosing the preset stores: kind "modifier", its key code, no modifiers.
-ShortcutConfig preset_shortcut(const ShortcutPreset& preset);
+wenu_settings::ShortcutConfig preset_shortcut(const ShortcutPreset& preset);
 
 // "Fn", a modifier's name ("Right Alt", ...), or "Key <code>".
-std::string shortcut_label(const ShortcutConfig& shortcut);
+std::string shortcut_label(const wenu_settings::ShortcutConfig& shortcut);
 
 }  // namespace wenu_window

@@ -1,4 +1,4 @@
-#include "page/open_url.h"
+#include "commands/open_url.h"
 
 #include <glib.h>
 #include <signal.h>

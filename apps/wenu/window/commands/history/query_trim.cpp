@@ -1,4 +1,4 @@
-#include "page/history/query_trim.h"
+#include "commands/history/query_trim.h"
 
 #include <unicode/uchar.h>
 #include <unicode/utf8.h>

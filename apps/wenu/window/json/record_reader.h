@@ -2,7 +2,7 @@
 // JSON tokens that follows a record schema.
 #pragma once
 
-#include "record/json_reader.h"
+#include "json/json_reader.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -12,7 +12,7 @@
 #include <string_view>
 #include <vector>
 
-namespace wenu_window {
+namespace wenu_json {
 
 // A record comes as an object (keys in any order, unknown keys skipped with their value
 // at any depth, a repeated known key fails) or as an array of its fields in order.
@@ -62,4 +62,4 @@ bool read_optional_string(const JsonScalar& value, ReadValue& out);  // null or 
 bool read_u16(const JsonScalar& value, ReadValue& out);              // digits only, 0..65535
 bool read_u64(const JsonScalar& value, ReadValue& out);              // digits only, 0..2^64-1
 
-}  // namespace wenu_window
+}  // namespace wenu_json

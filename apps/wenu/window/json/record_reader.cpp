@@ -1,12 +1,12 @@
 // The strict record reader: a handler of JSON tokens that follows a record schema.
-#include "record/record_reader.h"
+#include "json/record_reader.h"
 
 #include <brinn/utf8.h>
 
 #include <exception>
 #include <vector>
 
-namespace wenu_window {
+namespace wenu_json {
 namespace {
 
 // One open record or list of known values.
@@ -225,4 +225,4 @@ bool read_u16(const JsonScalar& value, ReadValue& out) {
   return value.number <= 0xFFFF && read_u64(value, out);
 }
 
-}  // namespace wenu_window
+}  // namespace wenu_json

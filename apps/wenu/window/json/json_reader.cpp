@@ -1,10 +1,10 @@
 // The JSON grammar, read with an explicit stack of open containers instead of recursion.
-#include "record/json_reader.h"
+#include "json/json_reader.h"
 
 #include <string>
 #include <vector>
 
-namespace wenu_window {
+namespace wenu_json {
 namespace {
 
 bool is_space(char c) {
@@ -301,4 +301,4 @@ bool read_json(std::string_view json, JsonHandler& handler) {
   return Reader(json, handler).read();
 }
 
-}  // namespace wenu_window
+}  // namespace wenu_json

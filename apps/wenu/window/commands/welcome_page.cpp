@@ -1,9 +1,15 @@
-#include "page/welcome_page.h"
+#include "commands/welcome_page.h"
 
-#include "page/page_json.h"
-#include "page/presets.h"
+#include "commands/page_json.h"
+#include "commands/presets.h"
 
 #include <nlohmann/json.hpp>
+
+using wenu_engine::engine_request;
+using wenu_engine::EngineCommand;
+using wenu_engine::Response;
+using wenu_settings::load_settings;
+using wenu_settings::Settings;
 
 namespace wenu_window {
 namespace {

@@ -8,7 +8,7 @@
 #include <cstdint>
 #include <string_view>
 
-namespace wenu_window {
+namespace wenu_json {
 
 // One scalar as the reader delivers it. Only digits-only integers up to 2^64-1 are
 // unsigned_number; every other number (negative, fraction, exponent, larger) is other_number.
@@ -45,4 +45,4 @@ class JsonHandler {
 // a raw control character in a string is a fault.
 bool read_json(std::string_view json, JsonHandler& handler);
 
-}  // namespace wenu_window
+}  // namespace wenu_json

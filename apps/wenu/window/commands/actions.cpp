@@ -1,8 +1,8 @@
-#include "page/actions.h"
+#include "commands/actions.h"
 
+#include "commands/open_url.h"
+#include "commands/presets.h"
 #include "engine/engine_link.h"
-#include "page/open_url.h"
-#include "page/presets.h"
 
 #include <wenu/history.h>
 
@@ -10,6 +10,12 @@
 #include <filesystem>
 #include <string>
 #include <utility>
+
+using wenu_engine::engine_request;
+using wenu_engine::EngineCommand;
+using wenu_settings::load_settings;
+using wenu_settings::save_settings;
+using wenu_settings::Settings;
 
 // The two web addresses are build settings (WENU_ABOUT_URL, WENU_AUTHOR_URL).
 #if !defined(WENU_ABOUT_URL) || !defined(WENU_AUTHOR_URL)

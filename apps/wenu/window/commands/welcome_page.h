@@ -1,8 +1,8 @@
 // The welcome view: the model the `welcome` command answers, and the command.
 #pragma once
 
+#include "commands/app_state.h"
 #include "engine/engine_link.h"
-#include "page/app_state.h"
 #include "settings/settings.h"
 #include "shell/invoke.h"
 
@@ -47,7 +47,8 @@ struct WelcomePage {
 };
 
 // The welcome model for these inputs; `status` is the engine's answer, if any.
-WelcomePage build_welcome_page(const Settings& settings, const std::optional<Response>& status,
+WelcomePage build_welcome_page(const wenu_settings::Settings& settings,
+                               const std::optional<wenu_engine::Response>& status,
                                const std::vector<brinn::Microphone>& microphones,
                                const brinn::Words& texts);
 

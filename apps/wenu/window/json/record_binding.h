@@ -2,7 +2,7 @@
 // that stores the value read for it, so a key and its member stay together whatever the order.
 #pragma once
 
-#include "record/record_reader.h"
+#include "json/record_reader.h"
 
 #include <array>
 #include <cstddef>
@@ -13,7 +13,7 @@
 #include <type_traits>
 #include <vector>
 
-namespace wenu_window {
+namespace wenu_json {
 
 template <typename T>
 struct BoundField {
@@ -74,4 +74,4 @@ constexpr BoundField<RecordOf<Member>> bind(std::string_view key, ScalarReader r
   return {{key, shape, reader, nullptr}, take_member<Member>};
 }
 
-}  // namespace wenu_window
+}  // namespace wenu_json

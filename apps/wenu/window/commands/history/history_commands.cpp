@@ -1,7 +1,7 @@
-#include "page/history/history_commands.h"
+#include "commands/history/history_commands.h"
 
-#include "page/history/history_item.h"
-#include "page/history/query_trim.h"
+#include "commands/history/history_item.h"
+#include "commands/history/query_trim.h"
 
 #include <brinn/input.h>
 #include <wenu/history.h>

@@ -1,6 +1,6 @@
-#include "page/history/history_item.h"
+#include "commands/history/history_item.h"
 
-#include "page/page_json.h"
+#include "commands/page_json.h"
 
 #include <cmath>
 #include <ctime>

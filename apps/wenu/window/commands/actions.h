@@ -1,7 +1,7 @@
 // The commands that change things: `act` (one settings action) and `finish_welcome`.
 #pragma once
 
-#include "page/app_state.h"
+#include "commands/app_state.h"
 #include "settings/settings.h"
 #include "shell/invoke.h"
 
@@ -15,7 +15,7 @@ namespace wenu_window {
 // "mic:<name>", "pill:<value>", "shortcut:<preset id>", ... Fails with
 // "unknown action: ...", "unknown pill option: ..." or "unknown shortcut: ...",
 // leaving `settings` as it was.
-brinn::Result<void> apply_action(Settings& settings, std::string_view action);
+brinn::Result<void> apply_action(wenu_settings::Settings& settings, std::string_view action);
 
 // `act`: check-updates, about and author touch no settings; every other action is
 // load, apply, save, (erase the history when keeping it was turned off), reload.

@@ -1,7 +1,7 @@
 // The history view's two commands.
 #pragma once
 
-#include "page/app_state.h"
+#include "commands/app_state.h"
 #include "shell/invoke.h"
 
 #include <cstdint>

@@ -1,11 +1,17 @@
-#include "page/settings_page.h"
+#include "commands/settings_page.h"
 
-#include "page/app_state.h"
-#include "page/page_json.h"
-#include "page/presets.h"
+#include "commands/app_state.h"
+#include "commands/page_json.h"
+#include "commands/presets.h"
 
 #include <wenu_version.h>
 #include <nlohmann/json.hpp>
+
+using wenu_engine::engine_request;
+using wenu_engine::EngineCommand;
+using wenu_engine::Response;
+using wenu_settings::load_settings;
+using wenu_settings::Settings;
 
 namespace wenu_window {
 namespace {

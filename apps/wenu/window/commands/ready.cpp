@@ -1,4 +1,4 @@
-#include "page/ready.h"
+#include "commands/ready.h"
 
 namespace wenu_window {
 

@@ -1,7 +1,7 @@
 // Storing read values into members.
-#include "record/record_binding.h"
+#include "json/record_binding.h"
 
-namespace wenu_window {
+namespace wenu_json {
 namespace {
 
 bool given(const ReadValue& v) {
@@ -63,4 +63,4 @@ void take_value(const ReadValue& v, std::vector<std::string>& out) {
     out.push_back(item.text);
 }
 
-}  // namespace wenu_window
+}  // namespace wenu_json

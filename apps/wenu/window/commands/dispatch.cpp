@@ -1,11 +1,11 @@
-#include "page/dispatch.h"
+#include "commands/dispatch.h"
 
-#include "page/actions.h"
-#include "page/app_state.h"
-#include "page/history/history_commands.h"
-#include "page/ready.h"
-#include "page/settings_page.h"
-#include "page/welcome_page.h"
+#include "commands/actions.h"
+#include "commands/app_state.h"
+#include "commands/history/history_commands.h"
+#include "commands/ready.h"
+#include "commands/settings_page.h"
+#include "commands/welcome_page.h"
 
 #include <cstdint>
 #include <string>

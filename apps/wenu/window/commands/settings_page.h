@@ -48,7 +48,8 @@ Line make_choice_line(std::string_view title, std::optional<std::string> detail,
                       std::optional<std::string_view> action);
 
 // The menu for these inputs; `status` is the engine's answer to `status`, if any.
-SettingsPage build_settings_page(const Settings& settings, const std::optional<Response>& status,
+SettingsPage build_settings_page(const wenu_settings::Settings& settings,
+                                 const std::optional<wenu_engine::Response>& status,
                                  const std::vector<brinn::Microphone>& microphones,
                                  const brinn::Words& texts);
 
