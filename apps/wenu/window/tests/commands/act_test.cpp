@@ -3,6 +3,7 @@
 
 #include "tests/support/test_files.h"
 #include "tests/support/test_world.h"
+#include "tests/support/write_lock_holder.h"
 
 #include <gtest/gtest.h>
 
@@ -27,6 +28,7 @@ namespace {
 
 using wenu_settings::Settings;
 using wenu_test::TestWorld;
+using wenu_test::WriteLockHolder;
 namespace fs = std::filesystem;
 
 // A settings record far from the defaults in every field, so that a change of one
@@ -390,28 +392,10 @@ TEST(Act, TurningHistoryOffSavesThenErasesThenReloads) {
   EXPECT_EQ(env.history_rows(), 0);
 }
 
-// The engine in the middle of a write, in a process of its own: it holds the
-// database's write lock until it is let go.
-class WriteLockHolder {
- public:
-  explicit WriteLockHolder(const std::string& database) : child_({HOLD_WRITE_LOCK, database}) {}
-  ~WriteLockHolder() { release(); }
-  // The child's first line: "held" once the lock is taken.
-  std::string first_line() { return child_.read_line(); }
-  // Ends the child's input; it rolls back and exits. True when it exited with 0.
-  bool release() {
-    child_.close_input();
-    return child_.wait() == 0;
-  }
-
- private:
-  wenu_test::PipedChild child_;
-};
-
 TEST(Act, AFailedEraseIsAnsweredAfterTheSaveAndTheReload) {
   TestWorld env;
   env.make_history({"first note", "second note", "third note"});
-  WriteLockHolder writer(env.history_path());
+  WriteLockHolder writer(HOLD_WRITE_LOCK, env.history_path());
   ASSERT_EQ(writer.first_line(), "held");
   SnapshotEngine engine(env);
 
@@ -478,7 +462,7 @@ TEST(Act, AFailedSaveOrEraseIsToldInTheUsersLanguage) {
     std::unique_ptr<WriteLockHolder> writer;
     switch (c.trouble) {
       case Trouble::history_locked:
-        writer = std::make_unique<WriteLockHolder>(env.history_path());
+        writer = std::make_unique<WriteLockHolder>(HOLD_WRITE_LOCK, env.history_path());
         ASSERT_EQ(writer->first_line(), "held");
         break;
       case Trouble::history_damaged:

@@ -1,9 +1,9 @@
 // A settings action that fails, in the real web view: the failure line under the
 // row that was clicked, in the page and in the accessibility tree, and what was kept.
-#include "tests/page/page_session.h"
+#include "tests/page/page_test_support.h"
 
 #include "settings/settings.h"
-#include "tests/support/child_run.h"
+#include "tests/support/write_lock_holder.h"
 
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -22,24 +22,11 @@ namespace {
 using nlohmann::json;
 namespace fs = std::filesystem;
 
-class FailureTest : public ::testing::Test {
+class FailureTest : public PageTest {
  protected:
-  void SetUp() override {
-    const char* display = std::getenv("DISPLAY");
-    if (!display || !*display)
-      GTEST_SKIP() << "no DISPLAY: the window tests need X (Xvfb)";
-    Session::get().reset();
-  }
   void TearDown() override { Session::get().prefer_dark(false); }
 
-  json eval_json(const std::string& script) {
-    std::string result = Session::get().eval(script);
-    if (result.rfind("error: ", 0) == 0) {
-      ADD_FAILURE() << script << "\n  -> " << result;
-      return nullptr;
-    }
-    return json::parse(result);
-  }
+  json eval_json(const std::string& script) { return wenu_page_test::eval_json(session(), script); }
 
   // Clicks the row with this title with the pointer, as a user does.
   void click_row(const std::string& title) {
@@ -49,11 +36,7 @@ class FailureTest : public ::testing::Test {
     Session::get().click_at(point[0].get<double>(), point[1].get<double>());
   }
 
-  static std::string row(const std::string& title) {
-    return "[...document.querySelectorAll('.brinn-row')].find(r => "
-           "r.querySelector('.brinn-row-title').textContent === " +
-           js_string(title) + ")";
-  }
+  static std::string row(const std::string& title) { return row_by_title(title); }
 
   // Every failure line: its text, its role and the title of the row just above it.
   json failure_lines() {
@@ -63,34 +46,12 @@ class FailureTest : public ::testing::Test {
   }
 };
 
-class FinishSession : public ::testing::Environment {
- public:
-  void TearDown() override { Session::finish(); }
-};
-::testing::Environment* const finish_session =
-    ::testing::AddGlobalTestEnvironment(new FinishSession);
-
-// The engine in the middle of a write, in a process of its own, holding the
-// database's write lock until its input ends.
-class WriteLockHolder {
- public:
-  explicit WriteLockHolder(const std::string& database) : child_({HOLD_WRITE_LOCK, database}) {}
-  std::string first_line() { return child_.read_line(); }  // "held" once it holds the lock
-  bool release() {
-    child_.close_input();
-    return child_.wait() == 0;
-  }
-
- private:
-  wenu_test::PipedChild child_;
-};
-
 TEST_F(FailureTest, ALockedHistoryIsToldUnderKeepHistoryAndKeepsItsRows) {
   Session& s = Session::get();
   ASSERT_TRUE(write_history(s.history_path(), {{"first note", "Notes", 300},
                                                {"second note", "Mail", 200},
                                                {"third note", std::nullopt, 100}}));
-  WriteLockHolder writer(s.history_path());
+  wenu_test::WriteLockHolder writer(HOLD_WRITE_LOCK, s.history_path());
   ASSERT_EQ(writer.first_line(), "held");
   ASSERT_TRUE(s.open_args({}));
   ASSERT_TRUE(s.wait_for(row("Keep history")));

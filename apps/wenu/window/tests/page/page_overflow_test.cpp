@@ -1,7 +1,7 @@
 // Long texts in every view, at the window's usual width and a narrow one: nothing
 // reaches past the right edge, no view scrolls sideways, and what must stay readable
 // (a row's title, an entry's age) stays on screen.
-#include "tests/page/page_session.h"
+#include "tests/page/page_test_support.h"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
@@ -15,15 +15,6 @@ namespace {
 
 using nlohmann::json;
 using wenu_test::EngineReply;
-
-json eval_json(Session& s, const std::string& script) {
-  std::string result = s.eval(script);
-  if (result.rfind("error: ", 0) == 0) {
-    ADD_FAILURE() << script << "\n  -> " << result;
-    return nullptr;
-  }
-  return json::parse(result);
-}
 
 std::string repeat(const std::string& part, std::size_t length) {
   std::string out;
@@ -87,17 +78,14 @@ constexpr const char* kBadgeLines = R"((e => {
   return range.getClientRects().length;
 })(document.querySelector('.wenu-welcome-badge')))";
 
-class OverflowTest : public ::testing::Test {
+class OverflowTest : public PageTest {
  protected:
   void SetUp() override {
-    const char* display = std::getenv("DISPLAY");
-    if (!display || !*display)
-      GTEST_SKIP() << "no DISPLAY: the window tests need X (Xvfb)";
-    Session& s = session();
-    s.reset();
-    s.set_sources({{kLongMic}, {"alsa_input.pci-Built_in_Audio"}}, kLongMic);
+    PageTest::SetUp();
+    if (IsSkipped())
+      return;
+    session().set_sources({{kLongMic}, {"alsa_input.pci-Built_in_Audio"}}, kLongMic);
   }
-  Session& session() { return Session::get(); }
 
   // Opens the view at this width and waits until it is drawn at that width.
   void open(const std::string& url, double width, const std::string& drawn) {
@@ -120,13 +108,6 @@ class OverflowTest : public ::testing::Test {
     EXPECT_EQ(eval_json(s, hidden_script(selector, min_width, whole)), json::array()) << selector;
   }
 };
-
-class FinishSession : public ::testing::Environment {
- public:
-  void TearDown() override { Session::finish(); }
-};
-::testing::Environment* const finish_session =
-    ::testing::AddGlobalTestEnvironment(new FinishSession);
 
 // A long engine phase in the status row's title, a long microphone name and a long
 // update notice.

@@ -46,6 +46,14 @@ class PageTest : public ::testing::Test {
   wenu_settings::Settings stored() { return wenu_settings::load_settings(session().dirs().config); }
 };
 
+// Stops the engine and removes the private directories once every test has run.
+class FinishSession : public ::testing::Environment {
+ public:
+  void TearDown() override { Session::finish(); }
+};
+inline ::testing::Environment* const finish_session =
+    ::testing::AddGlobalTestEnvironment(new FinishSession);
+
 // Takes over the page's timers: each setTimeout is recorded in window.timers with its
 // delay and runs only when the test calls it; clearTimeout marks it dead.
 constexpr const char* kHoldTimers = R"(window.realSetTimeout = window.setTimeout.bind(window);

@@ -39,13 +39,6 @@ std::string row_checked(const std::string& title) {
   return row_by_title(title) + ".getAttribute('aria-checked') === 'true'";
 }
 
-class FinishSession : public ::testing::Environment {
- public:
-  void TearDown() override { Session::finish(); }
-};
-::testing::Environment* const finish_session =
-    ::testing::AddGlobalTestEnvironment(new FinishSession);
-
 // ---- document and views ----
 
 TEST_F(PageTest, TheQueryChoosesTheView) {
