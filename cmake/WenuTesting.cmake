@@ -38,6 +38,15 @@ function(wenu_add_gtest name)
                        DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60)
 
   # Read by CTest after the list: each case's properties and its own home.
+  if(WENU_SANITIZE)
+    # Leaks inside the toolkit libraries are theirs; under the window, stacks through
+    # libraries built without frame pointers need the full unwinder to be told apart.
+    set(lsan suppressions=${PROJECT_SOURCE_DIR}/cmake/lsan-suppressions.txt)
+    if(T_DISPLAY)
+      string(APPEND lsan :fast_unwind_on_malloc=0)
+    endif()
+    list(APPEND T_ENV LSAN_OPTIONS=${lsan})
+  endif()
   set(env_lines "")
   foreach(entry IN LISTS T_ENV)
     string(APPEND env_lines "  list(APPEND env [==[${entry}]==])\n")
