@@ -8,6 +8,7 @@
 #   DISPLAY marks a test that uses the X display (windows, the web engine, the
 #   clipboard): such tests run one at a time, since they share the display and its
 #   clipboard, and a loaded machine must not starve a window of its start-up time.
+#   With WENU_SANITIZE, LeakSanitizer reads cmake/lsan-suppressions.txt.
 # wenu_add_fuzzer(NAME SOURCES ... LIBS ... [SECONDS s] [SEEDS dir])
 #   A libFuzzer target, built only with WENU_FUZZ, run for a short while by CTest (label fuzz).
 #   It starts from its writable corpus in the build tree (where new inputs go) and, when given,
@@ -37,7 +38,6 @@ function(wenu_add_gtest name)
                        NO_PRETTY_VALUES NO_PRETTY_TYPES TEST_LIST ${name}_cases
                        DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60)
 
-  # Read by CTest after the list: each case's properties and its own home.
   if(WENU_SANITIZE)
     # Leaks inside the toolkit libraries are theirs; under the window, stacks through
     # libraries built without frame pointers need the full unwinder to be told apart.
@@ -47,6 +47,7 @@ function(wenu_add_gtest name)
     endif()
     list(APPEND T_ENV LSAN_OPTIONS=${lsan})
   endif()
+  # Read by CTest after the list: each case's properties and its own home.
   set(env_lines "")
   foreach(entry IN LISTS T_ENV)
     string(APPEND env_lines "  list(APPEND env [==[${entry}]==])\n")
