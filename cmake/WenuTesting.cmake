@@ -1,11 +1,14 @@
 # Test helpers shared by every directory.
 #
 # wenu_add_gtest(NAME SOURCES ... LIBS ... [DISPLAY] [LABELS ...] [TIMEOUT s] [ENV VAR=value ...])
-#   One GoogleTest executable in build/bin, registered with CTest as one test.
-#   Every test runs with a private HOME and XDG directories under the build tree.
+#   One GoogleTest executable in build/<preset>/bin. Each of its cases is a CTest test of its
+#   own, NAME.Suite.Case, run in a process of its own with TIMEOUT, the labels and ENV.
+#   Every case runs with a private HOME and XDG directories under the build tree, so that
+#   cases of one executable may run side by side.
 #   DISPLAY marks a test that uses the X display (windows, the web engine, the
 #   clipboard): such tests run one at a time, since they share the display and its
 #   clipboard, and a loaded machine must not starve a window of its start-up time.
+#   With WENU_SANITIZE, LeakSanitizer reads cmake/lsan-suppressions.txt.
 # wenu_add_fuzzer(NAME SOURCES ... LIBS ... [SECONDS s] [SEEDS dir])
 #   A libFuzzer target, built only with WENU_FUZZ, run for a short while by CTest (label fuzz).
 #   It starts from its writable corpus in the build tree (where new inputs go) and, when given,
@@ -23,16 +26,43 @@ function(wenu_add_gtest name)
   if(NOT T_TIMEOUT)
     set(T_TIMEOUT 120)
   endif()
-  set(home ${WENU_TEST_HOME_ROOT}/${name})
-  add_test(NAME ${name} COMMAND ${CMAKE_COMMAND} -E env
-           HOME=${home} XDG_CONFIG_HOME=${home}/config XDG_DATA_HOME=${home}/data
-           XDG_STATE_HOME=${home}/state XDG_RUNTIME_DIR=${home}/run LANGUAGE= LC_ALL=C.UTF-8
-           ${T_ENV}
-           $<TARGET_FILE:${name}> --gtest_color=no)
-  set_tests_properties(${name} PROPERTIES TIMEOUT ${T_TIMEOUT} LABELS "unit;${T_LABELS}")
+  set(labels unit ${T_LABELS})
+  set(lock "")
   if(T_DISPLAY)
-    set_tests_properties(${name} PROPERTIES RESOURCE_LOCK display LABELS "display;${T_LABELS}")
+    set(labels display ${T_LABELS})
+    set(lock "RESOURCE_LOCK display")
   endif()
+  # The cases are listed when CTest starts, so that building never runs a test program.
+  # Case names are GoogleTest's own, as --gtest_filter takes them.
+  gtest_discover_tests(${name} TEST_PREFIX ${name}. EXTRA_ARGS --gtest_color=no
+                       NO_PRETTY_VALUES NO_PRETTY_TYPES TEST_LIST ${name}_cases
+                       DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60)
+
+  if(WENU_SANITIZE)
+    # Leaks inside the toolkit libraries are theirs; under the window, stacks through
+    # libraries built without frame pointers need the full unwinder to be told apart.
+    set(lsan suppressions=${PROJECT_SOURCE_DIR}/cmake/lsan-suppressions.txt)
+    if(T_DISPLAY)
+      string(APPEND lsan :fast_unwind_on_malloc=0)
+    endif()
+    list(APPEND T_ENV LSAN_OPTIONS=${lsan})
+  endif()
+  # Read by CTest after the list: each case's properties and its own home.
+  set(env_lines "")
+  foreach(entry IN LISTS T_ENV)
+    string(APPEND env_lines "  list(APPEND env [==[${entry}]==])\n")
+  endforeach()
+  set(script ${CMAKE_CURRENT_BINARY_DIR}/${name}_cases.cmake)
+  file(WRITE ${script} "foreach(case IN LISTS ${name}_cases)
+  string(REPLACE / _ dir \"\${case}\")
+  set(home \"${WENU_TEST_HOME_ROOT}/\${dir}\")
+  set(env HOME=\${home} XDG_CONFIG_HOME=\${home}/config XDG_DATA_HOME=\${home}/data
+      XDG_STATE_HOME=\${home}/state XDG_RUNTIME_DIR=\${home}/run LANGUAGE= LC_ALL=C.UTF-8)
+${env_lines}  set_tests_properties(\"\${case}\" PROPERTIES ENVIRONMENT \"\${env}\"
+                      TIMEOUT ${T_TIMEOUT} LABELS \"${labels}\" ${lock})
+endforeach()
+")
+  set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${script})
 endfunction()
 
 function(wenu_add_fuzzer name)

@@ -4,7 +4,7 @@
 // renamed, and the reload request (act). Run in turns against a stand-in engine on a
 // real Unix socket and a stand-in pactl first on PATH, in private directories.
 //
-//   wenu-bench-commands [--rounds=N]
+//   build/dev/bin/wenu-bench-commands [--rounds=N]
 #include "bench_dirs.h"
 #include "bench_run.h"
 #include "commands/app_state.h"

@@ -5,7 +5,7 @@
 // fetch of those rows and the JSON answer. Run in turns on histories filled as the
 // engine fills them, in private directories.
 //
-//   wenu-bench-history-commands [--rounds=N] [--sizes=10000,100000,1000000]
+//   build/dev/bin/wenu-bench-history-commands [--rounds=N] [--sizes=10000,100000,1000000]
 #include "bare_sqlite.h"
 #include "bench_dirs.h"
 #include "bench_run.h"

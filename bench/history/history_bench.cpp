@@ -4,7 +4,7 @@
 // search statement and the same entry statement. Run in turns, with the engine's
 // connection open, on histories filled as the engine fills them.
 //
-//   wenu-bench-history [--rounds=N] [--sizes=10000,100000,1000000]
+//   build/dev/bin/wenu-bench-history [--rounds=N] [--sizes=10000,100000,1000000]
 #include "bare_sqlite.h"
 #include "bench_dirs.h"
 #include "bench_run.h"

@@ -6,7 +6,8 @@
 // cards held in its own script, the very entries the command answered. In turns, at
 // 10,000, 100,000 and 1,000,000 dictations filled as the engine fills them.
 //
-//   wenu-bench-keystroke [--rounds=N] [--sizes=...]   (needs a display and a session bus)
+//   build/dev/bin/wenu-bench-keystroke [--rounds=N] [--sizes=...]
+//                                      (needs a display and a session bus)
 #include "bare_web.h"
 #include "bench_dirs.h"
 #include "bench_run.h"

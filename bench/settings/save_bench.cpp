@@ -1,7 +1,7 @@
 // One save_settings against a bare write + fsync + rename of the same bytes, in turns,
 // in private directories.
 //
-//   wenu-bench-settings [--rounds=N]
+//   build/dev/bin/wenu-bench-settings [--rounds=N]
 #include "bench_dirs.h"
 #include "bench_run.h"
 #include "settings/settings.h"

@@ -6,8 +6,8 @@
 // history of 10,000 dictations). The first frame is the first time the window's
 // pixels are not all one colour, checked at every XDamage report on it.
 //
-//   wenu-bench-startup [--rounds=N] [--views=settings,history,welcome]
-//                                         (needs a display and a session bus)
+//   build/dev/bin/wenu-bench-startup [--rounds=N] [--views=settings,history,welcome]
+//                                    (needs a display and a session bus)
 #include "bare_web.h"
 #include "bench_dirs.h"
 #include "bench_run.h"

@@ -346,6 +346,41 @@ TEST_F(PageTest, AQueryWithALoneSurrogateSearchesForTheReplacementCharacter) {
   }
 }
 
+// Takes over the page's timers: each setTimeout is recorded in window.timers with its
+// delay and runs only when the test calls it; clearTimeout marks it dead.
+constexpr const char* kHoldTimers = R"(window.realSetTimeout = window.setTimeout.bind(window);
+  window.realClearTimeout = window.clearTimeout.bind(window);
+  window.timers = [];
+  window.setTimeout = (fn, ms) => { window.timers.push({fn, ms, live: true});
+    return 1000000 + window.timers.length - 1; };
+  window.clearTimeout = (id) => { const t = window.timers[id - 1000000];
+    if (t) t.live = false; else window.realClearTimeout(id); };
+  true)";
+
+// Runs every live held timer, oldest first, as if its time had come; the timers they
+// start stay held. The answer is how many ran.
+constexpr const char* kRunTimers = R"((() => { const due = window.timers.filter(t => t.live);
+  due.forEach(t => { t.live = false; t.fn(); }); return due.length; })())";
+
+int run_timers(Session& s) {
+  json ran = eval_json(s, kRunTimers);
+  return ran.is_number() ? ran.get<int>() : -1;
+}
+
+constexpr const char* kTimerHeld = "window.timers.some(t => t.live)";
+
+// Holds the page's timers and waits until the welcome poll under way has left its
+// next one with the test.
+bool hold_polls(Session& s) {
+  return eval_json(s, kHoldTimers) == true && s.wait_for(kTimerHeld);
+}
+
+// Makes the next welcome poll now: waits until the drawing has left its timer with
+// the test, then runs that one timer.
+bool next_poll(Session& s) {
+  return s.wait_for(kTimerHeld) && run_timers(s) == 1;
+}
+
 TEST_F(PageTest, TheCopiedMarkMovesToASecondEntryAndClearsOnce) {
   Session& s = session();
   auto ids =
@@ -360,11 +395,12 @@ TEST_F(PageTest, TheCopiedMarkMovesToASecondEntryAndClearsOnce) {
       .observe(document.querySelector('.wenu-history'),
         {childList: true, subtree: true, characterData: true}); true)"),
             true);
-  // The second click comes as soon as the first copy shows, well within 1.2 s.
+  ASSERT_EQ(eval_json(s, kHoldTimers), true);
+  // The second click comes as soon as the first copy shows, before its timer.
   std::string clicked = s.eval_async(R"(
     const entries = () => document.querySelectorAll('.wenu-entry');
     const marked = (i) => entries()[i].querySelector('.wenu-entry-meta span').textContent === 'COPIED';
-    const until = async (f) => { while (!f()) await new Promise(r => setTimeout(r, 5)); };
+    const until = async (f) => { while (!f()) await new Promise(r => window.realSetTimeout(r, 5)); };
     entries()[1].click();
     await until(() => marked(1));
     entries()[0].click();
@@ -372,8 +408,10 @@ TEST_F(PageTest, TheCopiedMarkMovesToASecondEntryAndClearsOnce) {
     return [...window.marks];)");
   EXPECT_EQ(json::parse(clicked), json::array({"Chat|COPIED", "COPIED|Mail"}));
   EXPECT_EQ(s.clipboard_text(), "second words");
+  EXPECT_GE(run_timers(s), 2) << "both 1.2 s timers, the first copy's first";
   ASSERT_TRUE(s.wait_for("window.marks.length >= 3"));
-  s.pump(std::chrono::milliseconds(1600));  // past both 1.2 s timers
+  run_timers(s);  // and whatever they started
+  s.pump(std::chrono::milliseconds(200));
   EXPECT_EQ(eval_json(s, "window.marks"), json::array({"Chat|COPIED", "COPIED|Mail", "Chat|Mail"}))
       << "the first copy's timer leaves the moved mark alone";
   std::vector<std::string> copies;
@@ -437,6 +475,7 @@ TEST_F(PageTest, TheProgressWidthStaysWithinItsLimitsAndGoesWhenReady) {
   Session& s = session();
   s.engine().set_reply_for("status", EngineReply::line(status_line("downloading", 0, false)));
   ASSERT_TRUE(s.open_args({"--welcome"}));
+  ASSERT_TRUE(hold_polls(s));
   struct Case {
     std::string model;
     int percent;
@@ -451,6 +490,7 @@ TEST_F(PageTest, TheProgressWidthStaysWithinItsLimitsAndGoesWhenReady) {
     SCOPED_TRACE(c.model + " " + std::to_string(c.percent));
     s.engine().set_reply_for("status", EngineReply::line(status_line(c.model, c.percent, false)));
     // The page polls again while something is not ready and shows the new state.
+    ASSERT_TRUE(next_poll(s));
     std::string detail = c.model == "ready" ? "Ready, offline." : "";
     ASSERT_TRUE(s.wait_for(std::string(kProgressScript) + " === " + c.width.dump() +
                            (c.model == "downloading"
@@ -467,6 +507,8 @@ TEST_F(PageTest, TheWelcomeViewPollsUntilBothChecksAreReady) {
   s.set_sources({{"alsa_input.usb-Blue_Yeti"}}, "");
   s.engine().set_reply_for("status", EngineReply::line(status_line("ready", 100, false)));
   ASSERT_TRUE(s.open_args({"--welcome"}));
+  ASSERT_TRUE(hold_polls(s));
+  ASSERT_TRUE(next_poll(s));
   ASSERT_TRUE(s.wait_for_calls(3, "welcome")) << "the shortcut is not ready: it polls";
   json dots = eval_json(s,
                         "[...document.querySelectorAll('.wenu-dot')].map(d => [d.className, "
@@ -475,11 +517,13 @@ TEST_F(PageTest, TheWelcomeViewPollsUntilBothChecksAreReady) {
             json::array({json::array({"wenu-dot ready", "✓"}), json::array({"wenu-dot ready", "✓"}),
                          json::array({"wenu-dot pending", "•"})}));
   s.engine().set_reply_for("status", EngineReply::line(status_line("ready", 100, true)));
+  ASSERT_TRUE(next_poll(s));
   ASSERT_TRUE(s.wait_for("document.querySelectorAll('.wenu-dot.ready').length === 3"));
   EXPECT_EQ(eval_json(s, "document.querySelectorAll('.wenu-check-detail')[2].textContent"),
             "Right Alt · X11");
   const std::size_t polls = s.count("welcome");
-  s.pump(std::chrono::milliseconds(2500));  // more than two poll periods
+  EXPECT_EQ(run_timers(s), 0) << "no poll is pending";
+  s.pump(std::chrono::milliseconds(200));
   EXPECT_EQ(s.count("welcome"), polls) << "polling stops once both checks are ready";
 }
 
@@ -1108,12 +1152,14 @@ TEST_F(PageTest, AFocusedWelcomeButtonKeepsTheFocusThroughTheRepolls) {
       s.pump(std::chrono::milliseconds(50));
     }
     ASSERT_TRUE(focus_on(s, {"wenu-secondary", "Later"}));
+    ASSERT_TRUE(hold_polls(s));
     // Each poll shows another microphone, so that its drawing can be seen.
     const auto repolled = [&](int poll) {
       s.set_sources({{"alsa_input.usb-Mic_" + std::to_string(poll)}}, "");
-      return s.wait_for(
-          "document.querySelectorAll('.wenu-check-detail')[1].textContent === 'usb Mic " +
-          std::to_string(poll) + "'");
+      return next_poll(s) &&
+             s.wait_for(
+                 "document.querySelectorAll('.wenu-check-detail')[1].textContent === 'usb Mic " +
+                 std::to_string(poll) + "'");
     };
     ASSERT_EQ(eval_json(s, "window.later = document.querySelector('.wenu-secondary'); true"), true);
     for (int poll = 1; poll <= 3; ++poll) {
