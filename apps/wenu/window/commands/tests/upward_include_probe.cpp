@@ -1,2 +1,2 @@
-// Must not compile: the page commands sit below start-up and cannot see it.
+// Must not compile: the commands sit below start-up and cannot see it.
 #include "main/app_main.h"

@@ -1,2 +1,2 @@
-// Must not compile: the settings store sits below the page commands and cannot see them.
+// Must not compile: the settings store sits below the commands and cannot see them.
 #include "commands/app_state.h"
