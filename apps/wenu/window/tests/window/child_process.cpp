@@ -6,11 +6,6 @@
 #include <X11/Xlib.h>
 #include <brinn/stand_ins.h>
 
-#include <signal.h>
-#include <sys/prctl.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 namespace wenu_test {
 
 std::string find_openbox() {
@@ -43,32 +38,21 @@ ChildProcess::ChildProcess(const std::vector<std::string>& argv) {
   for (const auto& a : argv)
     args.push_back(const_cast<char*>(a.c_str()));
   args.push_back(nullptr);
-  pid_t parent = getpid();
-  pid_ = fork();
-  if (pid_ == 0) {
-    prctl(PR_SET_PDEATHSIG, SIGKILL);
-    if (getppid() != parent)
-      _exit(1);
-    execv(args[0], args.data());
-    _exit(127);
+  brinn::SpawnSetup setup;
+  if (auto pid = setup.spawn(args.data())) {
+    pid_ = *pid;
+    child_.emplace(*pid);
   }
-}
-
-ChildProcess::~ChildProcess() {
-  if (pid_ <= 0)
-    return;
-  kill(pid_, SIGTERM);
-  for (int i = 0; i < 200; ++i) {
-    if (waitpid(pid_, nullptr, WNOHANG) == pid_)
-      return;
-    usleep(10000);
-  }
-  kill(pid_, SIGKILL);
-  waitpid(pid_, nullptr, 0);
 }
 
 bool ChildProcess::alive() const {
-  return pid_ > 0 && waitpid(pid_, nullptr, WNOHANG) == 0;
+  if (!child_ || ended_)
+    return false;
+  if (child_->wait_until(std::chrono::steady_clock::now()).state ==
+      brinn::ChildProcess::State::running)
+    return true;
+  ended_ = true;
+  return false;
 }
 
 std::vector<std::string> openbox_command(const std::string& path) {

@@ -2,8 +2,10 @@
 // manager or run the program itself.
 #pragma once
 
+#include <brinn/process.h>
 #include <sys/types.h>
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -12,21 +14,21 @@ typedef struct _XDisplay Display;
 
 namespace wenu_test {
 
-// A program run with these arguments (the first is its path); stopped and reaped when
-// this goes. Never outlives the test, even when the test crashes.
+// A program run with these arguments (the first is its path); killed and reaped when
+// this goes, by the child owner every test uses.
 class ChildProcess {
  public:
   explicit ChildProcess(const std::vector<std::string>& argv);
-  ~ChildProcess();
-  ChildProcess(const ChildProcess&) = delete;
-  ChildProcess& operator=(const ChildProcess&) = delete;
 
-  bool started() const { return pid_ > 0; }
+  bool started() const { return child_.has_value(); }
+  // False once the program has ended.
   bool alive() const;
   pid_t pid() const { return pid_; }
 
  private:
   pid_t pid_ = -1;
+  mutable std::optional<brinn::ChildProcess> child_;
+  mutable bool ended_ = false;
 };
 
 // The path of openbox, or empty when it is not installed.
