@@ -73,7 +73,7 @@ class ShellWindow : public WindowRequests, public std::enable_shared_from_this<S
   gulong terminated_handler_ = 0;
   gulong load_handler_ = 0;
   gulong dark_handler_ = 0;
-  // The page's background in the light and the dark theme, when the spec gave them.
+  // The page's background in the light and the dark theme, when the window was given them.
   std::optional<GdkRGBA> light_background_;
   std::optional<GdkRGBA> dark_background_;
   // When the page last finished loading (monotonic, µs; 0: not yet), and what waits

@@ -41,7 +41,8 @@ int logical(double pixels) {
   return static_cast<int>(std::lround(pixels));
 }
 
-// A colour of the spec: none when empty, an error when it is not a CSS colour.
+// A background colour given for the window: none when empty, an error when it is not
+// a CSS colour.
 brinn::Result<std::optional<GdkRGBA>> spec_colour(const std::string& text,
                                                   const std::string& label) {
   if (text.empty())

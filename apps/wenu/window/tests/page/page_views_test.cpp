@@ -346,17 +346,6 @@ TEST_F(PageTest, AQueryWithALoneSurrogateSearchesForTheReplacementCharacter) {
   }
 }
 
-// Takes over the page's timers: each setTimeout is recorded in window.timers with its
-// delay and runs only when the test calls it; clearTimeout marks it dead.
-constexpr const char* kHoldTimers = R"(window.realSetTimeout = window.setTimeout.bind(window);
-  window.realClearTimeout = window.clearTimeout.bind(window);
-  window.timers = [];
-  window.setTimeout = (fn, ms) => { window.timers.push({fn, ms, live: true});
-    return 1000000 + window.timers.length - 1; };
-  window.clearTimeout = (id) => { const t = window.timers[id - 1000000];
-    if (t) t.live = false; else window.realClearTimeout(id); };
-  true)";
-
 // Runs every live held timer, oldest first, as if its time had come; the timers they
 // start stay held. The answer is how many ran.
 constexpr const char* kRunTimers = R"((() => { const due = window.timers.filter(t => t.live);
