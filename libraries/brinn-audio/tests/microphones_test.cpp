@@ -2,14 +2,10 @@
 #include <brinn/audio.h>
 #include <brinn/stand_ins.h>
 #include <gtest/gtest.h>
-#include <poll.h>
 #include <signal.h>
 #include <sys/stat.h>
-#include <sys/syscall.h>
 #include <sys/wait.h>
-#include <unistd.h>
 
-#include <cerrno>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -23,6 +19,7 @@ namespace fs = std::filesystem;
 using brinn::Microphone;
 using Mics = std::vector<Microphone>;
 using brinn::testing::no_child_left;
+using brinn::testing::process_ends;
 
 // The stand-in logs each call's arguments, runs an optional snippet, prints the
 // file <run>.out and exits with the status in <run>.rc (0 when absent).
@@ -51,19 +48,6 @@ std::string read_file(const fs::path& path) {
 
 void write_file(const fs::path& path, const std::string& bytes) {
   std::ofstream(path, std::ios::binary) << bytes;
-}
-
-// Whether a process that is not our child ends (SIGKILL takes effect
-// asynchronously). Waits on a pidfd with a generous guard against a process that
-// never ends.
-bool process_ends(const std::string& pid) {
-  int fd = static_cast<int>(::syscall(SYS_pidfd_open, std::stoi(pid), 0));
-  if (fd < 0)
-    return errno == ESRCH;  // already gone
-  pollfd watch{fd, POLLIN, 0};
-  int ready = ::poll(&watch, 1, 30000);
-  ::close(fd);
-  return ready == 1;
 }
 
 class Pactl : public ::testing::Test {
@@ -271,7 +255,7 @@ TEST_F(Pactl, AHangingRunIsCutOffAndLeavesNothingBehind) {
       helper.pop_back();
     }
     if (!helper.empty()) {
-      EXPECT_TRUE(process_ends(helper)) << "helper " << helper;
+      EXPECT_TRUE(process_ends(std::stoi(helper))) << "helper " << helper;
     }
   }
 }

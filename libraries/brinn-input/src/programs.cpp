@@ -23,10 +23,6 @@ namespace {
 using Clock = std::chrono::steady_clock;
 
 constexpr const char* kUnavailable = "brinn-input: clipboard unavailable";
-// The clipboard programs read their input and then leave a background copy to
-// serve the clipboard: one that neither takes its text nor ends within this time
-// hangs, and counts as failed.
-constexpr std::chrono::seconds kRunBound{5};
 
 struct Program {
   std::vector<const char*> argv;  // program first, then its arguments
@@ -116,8 +112,9 @@ Outcome run_program(const Program& program, std::string_view text, std::string& 
     return Outcome::next;
   UniqueFd &read_end = pipe->read, &write_end = pipe->write;
 
-  // stdin from the pipe, stdout and stderr to the null device.
-  SpawnSetup setup;
+  // stdin from the pipe, stdout and stderr to the null device. The program leads a
+  // group of its own, so one that is cut off takes the helpers it started along.
+  SpawnSetup setup(ProcessGroup::own);
   setup.dup_to(read_end.get(), 0);
   setup.open_to(1, "/dev/null", O_WRONLY);
   setup.open_to(2, "/dev/null", O_WRONLY);
@@ -128,15 +125,17 @@ Outcome run_program(const Program& program, std::string_view text, std::string& 
   std::optional<pid_t> pid = setup.spawn(argv.data());
   if (!pid)
     return Outcome::next;
-  ChildProcess child(*pid);
+  ChildProcess child(*pid, ProcessGroup::own);
   read_end.reset();
-  const auto deadline = Clock::now() + kRunBound;
+  const auto deadline = Clock::now() + kProgramBound;
 
   if (::fcntl(write_end.get(), F_SETFL, O_NONBLOCK) != 0) {
     error = os_error_text(errno);
     return Outcome::failed;
   }
-  // A program that refused its input, or hangs, is killed and reaped on the way out.
+  // A program that refused its input, or hangs, is killed with its group and reaped
+  // on the way out. One that was waited for is not signalled, so the background
+  // copy it left keeps serving the clipboard.
   if (Outcome written = write_all(write_end.get(), text, deadline, error);
       written != Outcome::copied) {
     return written;

@@ -4,6 +4,7 @@
 #include <signal.h>
 
 #include <algorithm>
+#include <chrono>
 #include <optional>
 #include <string>
 #include <vector>
@@ -224,3 +225,120 @@ TEST(Programs, AProgramThatHangsIsCutOffAndTheNextOneTried) {
     EXPECT_TRUE(no_child_left());
   }
 }
+
+namespace {
+
+using brinn::testing::left_behind;
+using brinn::testing::start_helper;
+
+// Each hung stand-in ignores TERM and leaves a helper `sleep`, recorded in <name>.pids.
+const std::string kHelper = start_helper("\"$here/$me.pids\"");
+const std::string kHangsBeforeReading = kHelper + "exec sleep 300";
+const std::string kReadsThenHangs = kHelper + "cat > \"$here/$me.in\"\nexec sleep 300";
+const std::string kRefusesItsInput = kHelper + "exec 0<&-\nexec sleep 300";
+
+struct HungCase {
+  const char* name;
+  const char* wayland;  // WAYLAND_DISPLAY, unset when nullptr
+  std::vector<Stand> installed;
+  std::string text;
+  std::string error;              // empty: success
+  std::vector<const char*> hung;  // the programs cut off, in order
+  const char* taker = nullptr;    // the program that took the text
+};
+
+void PrintTo(const HungCase& c, std::ostream* out) {
+  *out << c.name;
+}
+
+std::vector<HungCase> hung_cases() {
+  const std::string big(1u << 20, 'x');  // far more than a pipe holds
+  return {
+      {"XclipHangsBeforeReading",
+       nullptr,
+       {{"xclip", 0, kHangsBeforeReading}, {"xsel", 0}},
+       "short",
+       "",
+       {"xclip"},
+       "xsel"},
+      {"XclipReadsThenHangs",
+       nullptr,
+       {{"xclip", 0, kReadsThenHangs}, {"xsel", 0}},
+       "short",
+       "",
+       {"xclip"},
+       "xsel"},
+      {"XclipNeverTakesALongText",
+       nullptr,
+       {{"xclip", 0, kHangsBeforeReading}, {"xsel", 0}},
+       big,
+       "",
+       {"xclip"},
+       "xsel"},
+      {"XclipRefusesItsInput",
+       nullptr,
+       {{"xclip", 0, kRefusesItsInput}, {"xsel", 0}},
+       big,
+       "Broken pipe (os error 32)",
+       {"xclip"}},
+      {"XselHangsWithoutXclip",
+       nullptr,
+       {{"xsel", 0, kReadsThenHangs}},
+       "short",
+       kUnavailable,
+       {"xsel"}},
+      {"XselHangsAfterXclipFails",
+       nullptr,
+       {{"xclip", 1}, {"xsel", 0, kHangsBeforeReading}},
+       "short",
+       kUnavailable,
+       {"xsel"}},
+      {"BothHang",
+       nullptr,
+       {{"xclip", 0, kHangsBeforeReading}, {"xsel", 0, kReadsThenHangs}},
+       "short",
+       kUnavailable,
+       {"xclip", "xsel"}},
+      {"WlCopyHangs",
+       "wayland-0",
+       {{"wl-copy", 0, kReadsThenHangs}},
+       "short",
+       kUnavailable,
+       {"wl-copy"}},
+  };
+}
+
+class HungProgram : public ::testing::TestWithParam<HungCase> {};
+
+TEST_P(HungProgram, IsCutOffWithinItsBoundAndLeavesNoProcessBehind) {
+  const HungCase& c = GetParam();
+  Programs programs;
+  for (const auto& s : c.installed)
+    programs.install(s.name, s.rc, s.snippet, s.mode);
+  EnvScope wayland("WAYLAND_DISPLAY",
+                   c.wayland ? std::optional<std::string>(c.wayland) : std::nullopt);
+
+  const auto started = std::chrono::steady_clock::now();
+  brinn::Result<void> result = brinn::copy_with_programs(c.text);
+  const auto took = std::chrono::steady_clock::now() - started;
+
+  if (c.error.empty()) {
+    EXPECT_TRUE(result.ok()) << result.error();
+  } else {
+    ASSERT_FALSE(result.ok());
+    EXPECT_EQ(result.error(), c.error);
+  }
+  if (c.taker) {
+    EXPECT_EQ(programs.input(c.taker), std::optional<std::string>(c.text));
+  }
+  // Each program has the bound once; starting them takes far less than the slack.
+  EXPECT_LT(took, brinn::kProgramBound * static_cast<int>(c.hung.size()) + std::chrono::seconds(2));
+  EXPECT_TRUE(no_child_left());
+  for (const char* name : c.hung)
+    EXPECT_EQ(left_behind(programs.dir() / (std::string(name) + ".pids")), "") << name;
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, HungProgram, ::testing::ValuesIn(hung_cases()),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace

@@ -5,6 +5,7 @@
 #include <brinn/input.h>
 #include <brinn/result.h>
 
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -60,10 +61,16 @@ class ClipboardCache {
 // copy_text over a given cache: the cache first, then the external programs.
 Result<void> copy_text(ClipboardCache& cache, std::string_view text);
 
+// The clipboard programs read their input and then leave a background copy to
+// serve the clipboard: one that neither takes its text nor ends within this time
+// hangs.
+inline constexpr std::chrono::seconds kProgramBound{5};
+
 // Only the external programs, chosen by WAYLAND_DISPLAY (set and not empty: wl-copy;
-// otherwise xclip, then xsel), each started through the search path. A program
-// that neither takes the text nor ends within five seconds is killed and counts as
-// failed.
+// otherwise xclip, then xsel), each started through the search path in a process
+// group of its own. A program that neither takes the text nor ends within
+// kProgramBound, or that refuses its input, is killed with its whole group and
+// counts as failed; one that exits 0 is left its background copy.
 Result<void> copy_with_programs(std::string_view text);
 
 // keep_clipboard_after_exit over a given cache.

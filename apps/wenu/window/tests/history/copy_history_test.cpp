@@ -15,7 +15,10 @@
 
 namespace {
 
+using brinn::testing::left_behind;
+using brinn::testing::start_helper;
 using wenu_test::Answer;
+using wenu_test::ChildRun;
 using wenu_test::Dictation;
 using wenu_test::EnvScope;
 using wenu_test::now_seconds;
@@ -181,6 +184,24 @@ TEST_F(CopyHistory, AClipboardThatTakesNothingAnswersItsError) {
       EXPECT_EQ(answer.payload, "brinn-input: clipboard unavailable");
     }
   }
+}
+
+// wenu-invoke without a display, as the window's exit hand-off: both programs hang,
+// ignoring TERM, and each leaves a helper; nothing of either stays once it exits.
+TEST_F(CopyHistory, HungClipboardProgramsLeaveNothingBehindWenuInvoke) {
+  const std::int64_t id = world_.add(Dictation{"nobody takes this", "Editor", now_seconds()});
+  const std::vector<std::string> names = {"xclip", "xsel"};
+  for (const std::string& name : names) {
+    wenu_test::write_script(world_.bin() + "/" + name,
+                            "PATH=/usr/bin:/bin\n" +
+                                start_helper("'" + world_.root() + "/" + name + ".pids'") +
+                                "cat >/dev/null\nexec sleep 300\n");
+  }
+  ChildRun run = world_.invoke({"copy_history", id_args(id)}, {"DISPLAY="});
+  EXPECT_EQ(run.exit_code, 1);
+  EXPECT_EQ(run.err, "brinn-input: clipboard unavailable\n");
+  for (const std::string& name : names)
+    EXPECT_EQ(left_behind(world_.root() + "/" + name + ".pids"), "") << name;
 }
 
 }  // namespace

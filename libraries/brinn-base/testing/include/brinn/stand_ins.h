@@ -36,6 +36,22 @@ class StandInPath {
 // True when this process has no child left to reap (running or zombie).
 bool no_child_left();
 
+// Whether the process `pid`, not necessarily a child of this one, ends: waits on
+// it, with a generous guard (30 s) against one that never does. A zombie has ended.
+bool process_ends(pid_t pid);
+// Whether every process of the group `group` ends, the same way: true once none
+// of its members runs.
+bool group_ends(pid_t group);
+
+// Shell lines for a stand-in program that hangs: it ignores TERM, starts a helper
+// `sleep` in the background and writes "PID GROUP HELPER" to `record` (a shell
+// word): its own pid and process group, and the helper's pid.
+std::string start_helper(const std::string& record);
+// What is left of a stand-in that ran start_helper(record): "" when it led a group
+// of its own and every process of that group, the helper too, has ended; otherwise
+// what stays (a helper still running is killed then).
+std::string left_behind(const std::filesystem::path& record);
+
 // The program's path found through PATH, or "" when there is none.
 std::string find_program(const std::string& name);
 
