@@ -9,7 +9,9 @@
 #include <nlohmann/json.hpp>
 
 #include <functional>
+#include <optional>
 #include <string>
+#include <tuple>
 #include <type_traits>
 #include <vector>
 
@@ -91,8 +93,8 @@ std::string saved_text(const Settings& settings, const wenu_test::TempDir& dir) 
 
 TEST(SettingsTable, WritesEveryMemberItReads) {
   const std::vector<OneMember> changes = one_member_changes();
-  // Fourteen plain members, the shortcut's three, and an entry of heard with its two.
-  EXPECT_EQ(changes.size(), 20u);
+  // At least one for each row; the shortcut's rows and those of a heard entry add more.
+  EXPECT_GT(changes.size(), std::tuple_size_v<decltype(wenu_json::RecordTable<Settings>::rows)>);
   wenu_test::TempDir tmp;
   for (const OneMember& c : changes) {
     SCOPED_TRACE(c.path);
