@@ -1,6 +1,6 @@
 // A record's table: one row per field, its key and its member, in key order. The reader and
 // any writer of the record walk the same rows, so a member cannot be read and not written; the
-// member's type chooses how its value is read, and a writer's overloads choose how it is written.
+// member's type chooses how its value is read, and a writer chooses by it how it is written.
 #pragma once
 
 #include "json/record_reader.h"
