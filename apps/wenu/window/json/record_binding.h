@@ -80,8 +80,9 @@ void for_each_field(R& record, Visit&& visit) {
       [&](const auto& row) { visit(row.key, record.*std::remove_cvref_t<decltype(row)>::member); });
 }
 
+// False for every type: a static_assert on it fails only in the branch that is compiled.
 template <typename>
-inline constexpr bool kNoReader = false;
+inline constexpr bool kNoRuleFor = false;
 
 // The reader of a scalar member, or of each element of a list, chosen by the member's type.
 template <typename V>
@@ -101,7 +102,7 @@ constexpr ScalarReader scalar_reader() {
   else if constexpr (std::is_same_v<V, std::optional<std::uint8_t>>)
     return read_optional_u8;
   else
-    static_assert(kNoReader<V>, "a member of this type has no reader");
+    static_assert(kNoRuleFor<V>, "a member of this type has no reader");
 }
 
 template <TableRecord R>

@@ -114,9 +114,6 @@ void write_integer(SettingsWriter& w, std::string_view key, std::uint64_t value)
   write_member(w, key, [&] { w.text += std::to_string(value); });
 }
 
-template <typename>
-inline constexpr bool kNoWriter = false;
-
 // The field writer of a member, chosen by the member's type.
 template <typename V>
 void write_field(SettingsWriter& w, std::string_view key, const V& value) {
@@ -135,7 +132,7 @@ void write_field(SettingsWriter& w, std::string_view key, const V& value) {
   else if constexpr (wenu_json::TableRecord<V>)
     write_member(w, key, [&] { write_record(w, value); });
   else
-    static_assert(kNoWriter<V>, "a settings member of this type has no writer");
+    static_assert(wenu_json::kNoRuleFor<V>, "a settings member of this type has no writer");
 }
 
 // An object of the record's members, in the order of its table.

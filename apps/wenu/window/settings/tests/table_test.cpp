@@ -27,9 +27,6 @@ struct OneMember {
   Change change;     // changes that member alone
 };
 
-template <typename>
-inline constexpr bool kCannotChange = false;
-
 // Any other value of the member's type.
 template <typename V>
 void alter(V& value) {
@@ -47,7 +44,8 @@ void alter(V& value) {
   } else if constexpr (std::is_same_v<V, std::vector<std::string>>) {
     value.push_back("+");
   } else {
-    static_assert(kCannotChange<V>, "a settings member of a type these tests cannot change");
+    static_assert(wenu_json::kNoRuleFor<V>,
+                  "a settings member of a type these tests cannot change");
   }
 }
 
