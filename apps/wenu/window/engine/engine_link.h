@@ -1,8 +1,6 @@
 // The client side of the engine's socket: one request line, one reply line, per connection.
 #pragma once
 
-#include "json/record_reader.h"
-
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -28,12 +26,6 @@ struct Response {
   std::optional<std::string> update_available;
   bool operator==(const Response&) const = default;
 };
-
-// Scalar readers of the reply.
-bool read_optional_bool(const wenu_json::JsonScalar& value,
-                        wenu_json::ReadValue& out);  // null, true or false
-bool read_optional_percent(const wenu_json::JsonScalar& value,
-                           wenu_json::ReadValue& out);  // null or digits, 0..255
 
 // The reply of one line (line feed included or not), or nullopt when it is not one.
 std::optional<Response> parse_response(std::string_view line);

@@ -167,6 +167,15 @@ bool is_json_space(char c) {
   return c == ' ' || c == '\t' || c == '\n' || c == '\r';
 }
 
+// null, or what `read` accepts.
+bool null_or(const JsonScalar& value, ReadValue& out, ScalarReader read) {
+  if (value.kind == JsonScalar::Kind::null) {
+    out.kind = ReadValue::Kind::null;
+    return true;
+  }
+  return read(value, out);
+}
+
 }  // namespace
 
 std::optional<ReadValue> read_record(std::string_view text, const RecordSchema& schema) {
@@ -206,11 +215,7 @@ bool read_string(const JsonScalar& value, ReadValue& out) {
 }
 
 bool read_optional_string(const JsonScalar& value, ReadValue& out) {
-  if (value.kind == JsonScalar::Kind::null) {
-    out.kind = ReadValue::Kind::null;
-    return true;
-  }
-  return read_string(value, out);
+  return null_or(value, out, read_string);
 }
 
 bool read_u64(const JsonScalar& value, ReadValue& out) {
@@ -223,6 +228,16 @@ bool read_u64(const JsonScalar& value, ReadValue& out) {
 
 bool read_u16(const JsonScalar& value, ReadValue& out) {
   return value.number <= 0xFFFF && read_u64(value, out);
+}
+
+bool read_optional_bool(const JsonScalar& value, ReadValue& out) {
+  return null_or(value, out, read_bool);
+}
+
+bool read_optional_u8(const JsonScalar& value, ReadValue& out) {
+  return null_or(value, out, [](const JsonScalar& v, ReadValue& o) {
+    return v.number <= 0xFF && read_u64(v, o);
+  });
 }
 
 }  // namespace wenu_json

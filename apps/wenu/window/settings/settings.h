@@ -27,7 +27,8 @@ struct HeardEntry {
   bool operator==(const HeardEntry&) const = default;
 };
 
-// Field order is the key order of the written file and the position order of the array form.
+// The table of each record (settings_table.h) reads and writes its fields: its row order, that of
+// the members here, is the key order of the written file and the position order of the array form.
 struct Settings {
   ShortcutConfig shortcut;
   std::optional<std::string> shortcut_mode;

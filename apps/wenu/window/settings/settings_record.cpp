@@ -1,8 +1,8 @@
-// The settings record: defaults, its schema for the strict reader, and loading.
+// The settings record: defaults, reading through its table, and loading.
 #include "settings/settings.h"
 
-#include "json/record_binding.h"
 #include "settings/file_io.h"
+#include "settings/settings_table.h"
 
 #include <brinn/fd.h>
 #include <brinn/path.h>
@@ -10,79 +10,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <array>
 #include <cerrno>
 #include <exception>
 
-using wenu_json::bind;
-using wenu_json::BoundField;
-using wenu_json::FieldSchema;
-using wenu_json::read_bool;
-using wenu_json::read_optional_string;
-using wenu_json::read_record;
-using wenu_json::read_string;
-using wenu_json::read_u16;
-using wenu_json::read_u64;
-using wenu_json::ReadValue;
-using wenu_json::RecordSchema;
-using wenu_json::schema_fields;
-using wenu_json::take_fields;
-
 namespace wenu_settings {
-namespace {
-
-using Shape = FieldSchema::Shape;
-
-constexpr std::array<BoundField<ShortcutConfig>, 3> kShortcutBound{{
-    bind<&ShortcutConfig::kind>("kind", read_string),
-    bind<&ShortcutConfig::key_code>("key_code", read_u16),
-    bind<&ShortcutConfig::modifiers>("modifiers", read_u64),
-}};
-constexpr auto kShortcutFields = schema_fields(kShortcutBound);
-constexpr RecordSchema kShortcutSchema{kShortcutFields, 3};
-
-constexpr std::array<BoundField<HeardEntry>, 2> kHeardBound{{
-    bind<&HeardEntry::heard>("heard", read_string),
-    bind<&HeardEntry::word>("word", read_string),
-}};
-constexpr auto kHeardFields = schema_fields(kHeardBound);
-constexpr RecordSchema kHeardSchema{kHeardFields, 2};
-
-void take_shortcut(const ReadValue& v, Settings& s) {
-  if (v.kind != ReadValue::Kind::absent)
-    take_fields(kShortcutBound, v, s.shortcut);
-}
-
-void take_heard(const ReadValue& v, Settings& s) {
-  if (v.kind == ReadValue::Kind::absent)
-    return;
-  s.heard.clear();
-  for (const ReadValue& item : v.items)
-    take_fields(kHeardBound, item, s.heard.emplace_back());
-}
-
-constexpr std::array<BoundField<Settings>, 16> kSettingsBound{{
-    {{"shortcut", Shape::record, nullptr, &kShortcutSchema}, take_shortcut},
-    bind<&Settings::shortcut_mode>("shortcut_mode", read_optional_string),
-    bind<&Settings::confirm_cancel>("confirm_cancel", read_bool),
-    bind<&Settings::submits>("submits", read_bool),
-    bind<&Settings::keeps_history>("keeps_history", read_bool),
-    bind<&Settings::polish>("polish", read_bool),
-    bind<&Settings::paragraphs>("paragraphs", read_bool),
-    bind<&Settings::paragraphs_always>("paragraphs_always", read_string),
-    bind<&Settings::paragraphs_never>("paragraphs_never", read_string),
-    bind<&Settings::muted>("muted", read_bool),
-    bind<&Settings::mic>("mic", read_optional_string),
-    bind<&Settings::words>("words", read_string),
-    {{"heard", Shape::record_list, nullptr, &kHeardSchema}, take_heard},
-    bind<&Settings::pill>("pill", read_string),
-    bind<&Settings::updates>("updates", read_bool),
-    bind<&Settings::welcomed>("welcomed", read_bool),
-}};
-constexpr auto kSettingsFields = schema_fields(kSettingsBound);
-constexpr RecordSchema kSettingsSchema{kSettingsFields, 0};
-
-}  // namespace
 
 Settings Settings::defaults() {
   Settings s;
@@ -93,12 +24,7 @@ Settings Settings::defaults() {
 }
 
 std::optional<Settings> parse_settings(std::string_view text) {
-  std::optional<ReadValue> read = read_record(text, kSettingsSchema);
-  if (!read)
-    return std::nullopt;
-  Settings s = Settings::defaults();
-  take_fields(kSettingsBound, *read, s);
-  return s;
+  return wenu_json::read_table_record(text, Settings::defaults());
 }
 
 std::optional<std::string> read_whole_file(const std::string& path, int* error) {
