@@ -100,7 +100,7 @@ constexpr ScalarReader scalar_reader() {
   else if constexpr (std::is_same_v<V, std::optional<bool>>)
     return read_optional_bool;
   else if constexpr (std::is_same_v<V, std::optional<std::uint8_t>>)
-    return read_optional_u8;
+    return read_optional_percent;
   else
     static_assert(kNoRuleFor<V>, "a member of this type has no reader");
 }

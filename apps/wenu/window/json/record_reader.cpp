@@ -234,7 +234,7 @@ bool read_optional_bool(const JsonScalar& value, ReadValue& out) {
   return null_or(value, out, read_bool);
 }
 
-bool read_optional_u8(const JsonScalar& value, ReadValue& out) {
+bool read_optional_percent(const JsonScalar& value, ReadValue& out) {
   return null_or(value, out, [](const JsonScalar& v, ReadValue& o) {
     return v.number <= 0xFF && read_u64(v, o);
   });

@@ -56,12 +56,12 @@ struct RecordSchema {
 std::optional<ReadValue> read_record(std::string_view text, const RecordSchema& schema);
 
 // Scalar readers.
-bool read_bool(const JsonScalar& value, ReadValue& out);             // true or false
-bool read_string(const JsonScalar& value, ReadValue& out);           // a string
-bool read_optional_string(const JsonScalar& value, ReadValue& out);  // null or a string
-bool read_u16(const JsonScalar& value, ReadValue& out);              // digits only, 0..65535
-bool read_u64(const JsonScalar& value, ReadValue& out);              // digits only, 0..2^64-1
-bool read_optional_bool(const JsonScalar& value, ReadValue& out);    // null, true or false
-bool read_optional_u8(const JsonScalar& value, ReadValue& out);      // null or digits, 0..255
+bool read_bool(const JsonScalar& value, ReadValue& out);              // true or false
+bool read_string(const JsonScalar& value, ReadValue& out);            // a string
+bool read_optional_string(const JsonScalar& value, ReadValue& out);   // null or a string
+bool read_u16(const JsonScalar& value, ReadValue& out);               // digits only, 0..65535
+bool read_u64(const JsonScalar& value, ReadValue& out);               // digits only, 0..2^64-1
+bool read_optional_bool(const JsonScalar& value, ReadValue& out);     // null, true or false
+bool read_optional_percent(const JsonScalar& value, ReadValue& out);  // null or digits, 0..255
 
 }  // namespace wenu_json
