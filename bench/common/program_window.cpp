@@ -10,6 +10,7 @@
 
 #include <gtk/gtk.h>
 #include <wenu_page_assets.h>
+#include <nlohmann/json.hpp>
 
 namespace wenu_bench {
 
@@ -61,6 +62,18 @@ void ProgramWindow::close() {
 Answered ProgramWindow::answered(const std::string& command) const {
   const auto found = answers_->find(command);
   return found == answers_->end() ? Answered{} : found->second;
+}
+
+std::string page_style(WebKitWebView* view) {
+  const std::string style =
+      eval_async(view,
+                 "const link = document.querySelector('link[rel=stylesheet]');\n"
+                 "const answer = await fetch(link.href);\n"
+                 "if (!answer.ok) throw new Error(`${link.href}: ${answer.status}`);\n"
+                 "return await answer.text();");
+  if (style.empty() || style[0] != '"')
+    fail("no style sheet: " + style);
+  return nlohmann::json::parse(style).get<std::string>();
 }
 
 }  // namespace wenu_bench

@@ -41,4 +41,7 @@ class ProgramWindow {
       std::make_shared<std::map<std::string, Answered>>();
 };
 
+// The text of the style sheet that the program's page in `view` links.
+std::string page_style(WebKitWebView* view);
+
 }  // namespace wenu_bench

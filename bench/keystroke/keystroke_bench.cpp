@@ -246,11 +246,8 @@ int run(int argc, char** argv) {
     WebKitWebView* view = program.open("--history");
     if (!bare_view) {
       // The bare page holds the program's own style sheet.
-      const std::string style =
-          eval_async(view, "return await (await fetch('/assets/settings.css')).text();");
       bare_page = kBarePage;
-      bare_page.replace(bare_page.find("STYLE"), 5,
-                        nlohmann::json::parse(style).get<std::string>());
+      bare_page.replace(bare_page.find("STYLE"), 5, page_style(view));
       const BareWindow window = make_bare_window(bare_page.c_str(), false, 380, 560, &answer);
       gtk_window_move(GTK_WINDOW(window.window), 0, 0);
       if (!run_until([&] { return !webkit_web_view_is_loading(window.view); }))
