@@ -134,17 +134,22 @@ struct BareHistory {
   std::string last_query;
 };
 
+// Throws nothing (it runs inside the web view's signal): a query it does not know
+// is answered with no cards, and the keystroke's check finds it in `last_query`.
 BareAnswer bare_answer_for(BareHistory& bare) {
   return [&bare](const std::string& message) {
-    const std::string query = nlohmann::json::parse(message).get<std::string>();
-    const auto found = bare.searches.find(query);
-    if (found == bare.searches.end() || !bare.lean)
-      fail("the bare page searched " + query);
-    std::string answer =
-        bare_answer(bare.lean->statements, found->second, double(std::time(nullptr)));
+    const auto query = nlohmann::json::parse(message, nullptr, false);
+    bare.last_query = query.is_string() ? query.get<std::string>() : message;
     ++bare.answered;
-    bare.last_query = query;
-    return answer;
+    const auto found = bare.searches.find(bare.last_query);
+    if (found == bare.searches.end() || !bare.lean)
+      return std::string("[]");
+    try {
+      return bare_answer(bare.lean->statements, found->second, double(std::time(nullptr)));
+    } catch (const Failure& failure) {
+      bare.last_query = std::string("error: ") + failure.what();
+      return std::string("[]");
+    }
   };
 }
 
@@ -277,7 +282,8 @@ int run(int argc, char** argv) {
         const double real = keystroke(view, key, program_answers);
         const double plain = keystroke(bare_view, key, bare_answers);
         if (last_query(program.answered("history")) != want || bare.last_query != want)
-          fail(std::string(c.label) + ": the keystroke did not search \"" + want + "\"");
+          fail(std::string(c.label) + ": the keystroke did not search \"" + want +
+               "\" (the bare page: " + bare.last_query + ")");
         if (real_ms) {
           real_ms->push_back(real);
           bare_ms->push_back(plain);
