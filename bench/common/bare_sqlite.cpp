@@ -13,10 +13,23 @@ void bare_open(BareConn& conn, const std::string& path, int flags) {
   sqlite3_busy_timeout(conn.db, 2000);
 }
 
-void bare_prepare(BareConn& conn, BareStmt& stmt, const std::string& sql) {
-  if (sqlite3_prepare_v3(conn.db, sql.c_str(), -1, SQLITE_PREPARE_PERSISTENT, &stmt.s, nullptr) !=
+BareConn::BareConn(const std::string& path, int flags) {
+  bare_open(*this, path, flags);
+}
+
+void bare_prepare(sqlite3* db, BareStmt& stmt, const std::string& sql) {
+  if (sqlite3_prepare_v3(db, sql.c_str(), -1, SQLITE_PREPARE_PERSISTENT, &stmt.s, nullptr) !=
       SQLITE_OK)
-    fail(sqlite3_errmsg(conn.db));
+    fail(sqlite3_errmsg(db));
+}
+
+sqlite3_stmt* Statements::get(const std::string& sql) {
+  auto [at, fresh] = kept_.try_emplace(sql);
+  if (fresh)
+    bare_prepare(db_, at->second, sql);
+  sqlite3_reset(at->second.s);
+  sqlite3_clear_bindings(at->second.s);
+  return at->second.s;
 }
 
 void open_as_store(StoreConns& conns, const std::string& path, bool with_reader) {
@@ -29,5 +42,8 @@ void open_as_store(StoreConns& conns, const std::string& path, bool with_reader)
   if (with_reader)
     bare_open(conns.ro, path, SQLITE_OPEN_READONLY);
 }
+
+LeanReader::LeanReader(const std::string& path)
+    : conn(path, SQLITE_OPEN_READONLY), statements(conn.db) {}
 
 }  // namespace wenu_bench

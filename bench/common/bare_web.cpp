@@ -22,14 +22,30 @@ void message_cb(WebKitUserContentManager*, JSCValue*, gpointer window) {
   gtk_widget_show(GTK_WIDGET(window));
 }
 
+gboolean answer_cb(WebKitUserContentManager*, JSCValue* value, WebKitScriptMessageReply* reply,
+                   gpointer answer) {
+  brinn::GCharPtr message(jsc_value_to_json(value, 0));
+  const std::string json = (*static_cast<const BareAnswer*>(answer))(message ? message.get() : "");
+  auto result = brinn::GObjectPtr<JSCValue>::adopt(
+      jsc_value_new_from_json(jsc_value_get_context(value), json.c_str()));
+  webkit_script_message_reply_return_value(reply, result.get());
+  return TRUE;
+}
+
 }  // namespace
 
-BareWindow make_bare_window(const char* page, bool show_on_message, int width, int height) {
+BareWindow make_bare_window(const char* page, bool show_on_message, int width, int height,
+                            const BareAnswer* answer) {
   WebKitWebContext* context = webkit_web_context_new();
   webkit_web_context_register_uri_scheme(context, "bare", scheme_cb, const_cast<char*>(page),
                                          nullptr);
   WebKitUserContentManager* content = webkit_user_content_manager_new();
   webkit_user_content_manager_register_script_message_handler(content, "r");
+  if (answer) {
+    webkit_user_content_manager_register_script_message_handler_with_reply(content, "q", nullptr);
+    g_signal_connect(content, "script-message-with-reply-received::q", G_CALLBACK(answer_cb),
+                     const_cast<BareAnswer*>(answer));
+  }
   // The context and the content manager live as long as the process.
   auto owned_settings = brinn::GObjectPtr<WebKitSettings>::adopt(webkit_settings_new());
   WebKitSettings* settings = owned_settings.get();

@@ -50,23 +50,49 @@ std::string triple(const Stats& s, double scale) {
 
 }  // namespace
 
+void print_row_header(std::string_view first, std::string_view measured,
+                      const std::vector<std::string_view>& references) {
+  std::string titles;
+  std::string columns;
+  for (std::size_t k = 0; k < references.size(); ++k) {
+    const bool last = k + 1 == references.size();
+    char text[128];
+    std::snprintf(text, sizeof text, " | %-29.*s | %s", int(references[k].size()),
+                  references[k].data(), last ? "ratio" : "ratio     ");
+    titles += text;
+    std::snprintf(text, sizeof text, " | %9s %9s %9s | of medians", "min", "median", "max");
+    columns += text;
+  }
+  std::printf("  %-42.*s | %-29.*s%s\n", int(first.size()), first.data(), int(measured.size()),
+              measured.data(), titles.c_str());
+  std::printf("  %-42s | %9s %9s %9s%s\n", "", "min", "median", "max", columns.c_str());
+}
+
 void print_header(std::string_view first, std::string_view measured, std::string_view bare) {
-  std::printf("  %-42.*s | %-29.*s | %-29.*s | ratio\n", int(first.size()), first.data(),
-              int(measured.size()), measured.data(), int(bare.size()), bare.data());
-  std::printf("  %-42s | %9s %9s %9s | %9s %9s %9s | of medians\n", "", "min", "median", "max",
-              "min", "median", "max");
+  print_row_header(first, measured, {bare});
+}
+
+void print_row(std::string_view label, const std::vector<double>& measured,
+               const std::vector<const std::vector<double>*>& references, std::string_view unit) {
+  const double scale = unit == "us" ? 1000.0 : 1.0;
+  const Stats a = stats(measured);
+  std::string rest;
+  for (std::size_t k = 0; k < references.size(); ++k) {
+    const Stats b = stats(*references[k]);
+    const double ratio = b.median > 0 ? a.median / b.median : 0;
+    char text[160];
+    std::snprintf(text, sizeof text, " | %s | %6.2fx%s", triple(b, scale).c_str(), ratio,
+                  k + 1 == references.size() ? "" : "   ");
+    rest += text;
+  }
+  std::printf("  %-36.*s %5.*s | %s%s\n", int(label.size()), label.data(), int(unit.size()),
+              unit.data(), triple(a, scale).c_str(), rest.c_str());
+  std::fflush(stdout);
 }
 
 void print_pair(std::string_view label, const std::vector<double>& measured,
                 const std::vector<double>& bare, std::string_view unit) {
-  const double scale = unit == "us" ? 1000.0 : 1.0;
-  const Stats a = stats(measured);
-  const Stats b = stats(bare);
-  const double ratio = b.median > 0 ? a.median / b.median : 0;
-  std::printf("  %-36.*s %5.*s | %s | %s | %6.2fx\n", int(label.size()), label.data(),
-              int(unit.size()), unit.data(), triple(a, scale).c_str(), triple(b, scale).c_str(),
-              ratio);
-  std::fflush(stdout);
+  print_row(label, measured, {&bare}, unit);
 }
 
 Options parse_options(int argc, char** argv, int default_rounds, std::vector<int> default_sizes) {

@@ -41,6 +41,15 @@ void print_pair(std::string_view label, const std::vector<double>& measured,
 // The header line print_pair's columns go under.
 void print_header(std::string_view first, std::string_view measured, std::string_view bare);
 
+// As print_pair with more references, each in columns of its own followed by the
+// ratio of the measured median to its median.
+void print_row(std::string_view label, const std::vector<double>& measured,
+               const std::vector<const std::vector<double>*>& references,
+               std::string_view unit = "ms");
+// The header line print_row's columns go under, a title per reference.
+void print_row_header(std::string_view first, std::string_view measured,
+                      const std::vector<std::string_view>& references);
+
 // Options every benchmark takes: --rounds=N and --sizes=A,B,C (row counts).
 struct Options {
   int rounds = 0;

@@ -1,10 +1,14 @@
-// The store's keystroke (a fresh History, its reader, the search, the entries of the
-// first 100 ids) against the same work done on bare SQLite: a read-write connection
-// with the store's pragma and schema batches, a read-only connection, the same
-// search statement and the same entry statement. Run in turns, with the engine's
-// connection open, on histories filled as the engine fills them.
+// The store's keystroke as the history command makes it (a fresh History, its
+// reader, the search with the command's limit of 100 in the statement, the entries
+// of those ids) against two bare SQLite references: the same work as the store does
+// it, opening a read-write connection with the store's pragma and schema batches and
+// a read-only connection and preparing both statements on every call; and a lean one,
+// one read-only connection opened once with the statements prepared once. Run in
+// turns, with the engine's connection open, on histories filled as the engine fills
+// them.
 //
 //   build/dev/bin/wenu-bench-history [--rounds=N] [--sizes=10000,100000,1000000]
+#include "bare_history.h"
 #include "bare_sqlite.h"
 #include "bench_dirs.h"
 #include "bench_run.h"
@@ -12,9 +16,7 @@
 
 #include <sqlite3.h>
 #include <wenu/history.h>
-#include <wenu/history_testing.h>
 
-#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <string>
@@ -24,37 +26,34 @@ namespace {
 
 using namespace wenu_bench;
 
+constexpr std::size_t kLimit = 100;  // the history command's
+
 struct Search {
   const char* label;
   std::string typed;
-  std::string sql;
-  std::vector<std::string> params;
+  BareSearch bare;
 };
 
-Search fts(const char* label, const std::vector<std::string>& words) {
-  std::string expression;
-  for (const std::string& w : words)
-    expression += (expression.empty() ? "\"" : " \"") + w + "\"*";
+std::string joined(const std::vector<std::string>& words) {
   std::string typed;
   for (const std::string& w : words)
     typed += (typed.empty() ? "" : " ") + w;
-  return {label,
-          typed,
-          "SELECT rowid FROM dictations_fts WHERE dictations_fts MATCH ? ORDER BY rowid DESC",
-          {expression}};
+  return typed;
+}
+
+Search fts(const char* label, const std::vector<std::string>& words) {
+  return {label, joined(words), index_search(words)};
 }
 
 Search like(const char* label, const std::string& word) {
-  return {label,
-          word,
-          "SELECT id FROM dictations WHERE (text LIKE ? ESCAPE '\\' OR app LIKE ? ESCAPE '\\') "
-          "ORDER BY id DESC",
-          {"%" + word + "%", "%" + word + "%"}};
+  return {label, word, substring_search(word)};
 }
 
 struct Outcome {
-  std::size_t found = 0;
   std::size_t shown = 0;
+  std::size_t bytes = 0;  // of the texts and apps read
+
+  friend bool operator==(const Outcome&, const Outcome&) = default;
 };
 
 Outcome store_keystroke(const std::string& path, const std::string& typed) {
@@ -62,38 +61,37 @@ Outcome store_keystroke(const std::string& path, const std::string& typed) {
   auto reader = history.reader();
   if (!reader || !*reader)
     fail("no reader");
-  std::vector<std::int64_t> ids = (*reader)->search(typed);
-  const std::size_t found = ids.size();
-  ids.resize(std::min<std::size_t>(ids.size(), 100));
-  return {found, (*reader)->entries(ids).size()};
+  const std::vector<std::int64_t> ids = (*reader)->search(typed, kLimit);
+  Outcome outcome;
+  for (const wenu::HistoryEntry& entry : (*reader)->entries(ids)) {
+    ++outcome.shown;
+    outcome.bytes += entry.text.size() + (entry.app ? entry.app->size() : 0);
+  }
+  return outcome;
+}
+
+// The search and the entries of its ids through `statements`, each row's text and
+// app copied out.
+Outcome bare_search(Statements& statements, const Search& search) {
+  Outcome outcome;
+  std::vector<std::string> texts;
+  bare_entries(statements, bare_ids(statements, search.bare), [&](sqlite3_stmt* rows) {
+    ++outcome.shown;
+    texts.emplace_back(reinterpret_cast<const char*>(sqlite3_column_text(rows, 1)));
+    outcome.bytes += texts.back().size();
+    if (const unsigned char* app = sqlite3_column_text(rows, 3)) {
+      texts.emplace_back(reinterpret_cast<const char*>(app));
+      outcome.bytes += texts.back().size();
+    }
+  });
+  return outcome;
 }
 
 Outcome bare_keystroke(const std::string& path, const Search& search) {
   StoreConns conns;
   open_as_store(conns, path, true);
-  BareStmt query;
-  bare_prepare(conns.ro, query, search.sql);
-  for (std::size_t k = 0; k < search.params.size(); ++k) {
-    sqlite3_bind_text(query.s, int(k + 1), search.params[k].data(), int(search.params[k].size()),
-                      SQLITE_STATIC);
-  }
-  std::vector<std::int64_t> ids;
-  while (sqlite3_step(query.s) == SQLITE_ROW)
-    ids.push_back(sqlite3_column_int64(query.s, 0));
-  const std::size_t n = std::min<std::size_t>(ids.size(), 100);
-  std::vector<std::string> texts;
-  if (n > 0) {
-    BareStmt rows;
-    bare_prepare(conns.ro, rows, wenu::testing::entries_by_ids_sql(n, " ORDER BY id DESC"));
-    for (std::size_t k = 0; k < n; ++k)
-      sqlite3_bind_int64(rows.s, int(k + 1), ids[k]);
-    while (sqlite3_step(rows.s) == SQLITE_ROW) {
-      texts.emplace_back(reinterpret_cast<const char*>(sqlite3_column_text(rows.s, 1)));
-      if (const unsigned char* app = sqlite3_column_text(rows.s, 3))
-        texts.emplace_back(reinterpret_cast<const char*>(app));
-    }
-  }
-  return {ids.size(), n};
+  Statements statements(conns.ro.db);
+  return bare_search(statements, search);
 }
 
 int run(int argc, char** argv) {
@@ -109,8 +107,13 @@ int run(int argc, char** argv) {
       like("common CJK word", picks.common_cjk),
       like("rare CJK word", picks.rare_cjk),
   };
-  std::printf("history keystroke: store against bare SQLite %s, in turns; times in ms\n",
-              sqlite3_libversion());
+  std::printf(
+      "history keystroke: store against bare SQLite %s, in turns; times in ms\n"
+      "  the search as the history command calls it, the first %zu ids (the limit in the\n"
+      "  statement) and their entries; (hits) counts every match. bare: connections\n"
+      "  opened and statements prepared per call, as the store does; lean: one\n"
+      "  connection opened once, its statements prepared once\n",
+      sqlite3_libversion(), kLimit);
   for (int rows : options.sizes) {
     const std::string path = dirs.data() + "/History-" + std::to_string(rows) + ".sqlite";
     const auto built = Clock::now();
@@ -120,21 +123,27 @@ int run(int argc, char** argv) {
     BareConn engine;  // the engine keeps its connection open
     bare_open(engine, path, SQLITE_OPEN_READWRITE);
     sqlite3_exec(engine.db, "SELECT count(*) FROM dictations", nullptr, nullptr, nullptr);
-    print_header("search (hits)", "store", "bare");
+    print_row_header("search (hits)", "store", {"bare, opened per call", "lean, one connection"});
     const int rounds = options.rounds    ? options.rounds
                        : rows >= 1000000 ? 7
                        : rows >= 100000  ? 20
                                          : 60;
+    LeanReader lean(path);
     for (const Search& search : searches) {
+      std::size_t hits = 0;
+      {
+        wenu::History history(path);
+        if (auto reader = history.reader(); reader && *reader)
+          hits = (*reader)->search(search.typed).size();
+      }
       const Outcome store = store_keystroke(path, search.typed);
-      const Outcome bare = bare_keystroke(path, search);
-      if (store.found != bare.found || store.shown != bare.shown)
+      if (bare_keystroke(path, search) != store || bare_search(lean.statements, search) != store)
         fail(std::string(search.label) + ": the store and the bare query disagree");
       const auto times = interleave(rounds, {[&] { store_keystroke(path, search.typed); },
-                                             [&] { bare_keystroke(path, search); }});
-      const std::string label =
-          std::string(search.label) + " (" + std::to_string(store.found) + ")";
-      print_pair(label, times[0], times[1]);
+                                             [&] { bare_keystroke(path, search); },
+                                             [&] { bare_search(lean.statements, search); }});
+      const std::string label = std::string(search.label) + " (" + std::to_string(hits) + ")";
+      print_row(label, times[0], {&times[1], &times[2]});
     }
   }
   return 0;

@@ -1,10 +1,14 @@
 // Start of the process to the window's map, map to its first drawn frame, and the
 // peak memory of the process tree (window process and its web processes), for
-// wenu-window's three views against a bare WebKitGTK window of the same size (the same web
-// settings, a one-line page from a custom scheme, shown when the page posts a message). The
-// variants run in turns, in private per-user directories (the history view over a
-// history of 10,000 dictations). The first frame is the first time the window's
-// pixels are not all one colour, checked at every XDamage report on it.
+// wenu-window's three views against two bare WebKitGTK windows of the same size (the
+// same web settings, a page from a custom scheme, shown when the page posts a
+// message): one holding a one-line page, and one per view holding that view's page
+// drawn at once, the markup the program drew for the same answers (taken from the
+// program's page in this set-up before the runs) under the same style sheet, with no
+// script and no commands. The variants run in turns, in private per-user directories
+// (the history view over a history of 10,000 dictations). The first frame is the
+// first time the window's pixels are not all one colour, checked at every XDamage
+// report on it.
 //
 //   build/dev/bin/wenu-bench-startup [--rounds=N] [--views=settings,history,welcome]
 //                                    (needs a display and a session bus)
@@ -12,11 +16,15 @@
 #include "bench_dirs.h"
 #include "bench_run.h"
 #include "history_fill.h"
+#include "main/app_main.h"
+#include "program_window.h"
+#include "web_drive.h"
 
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <X11/extensions/Xdamage.h>
 #include <brinn/dirs.h>
+#include <brinn/process.h>
 #include <dirent.h>
 #include <gtk/gtk.h>
 #include <poll.h>
@@ -24,6 +32,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 #include <webkit2/webkit2.h>
+#include <nlohmann/json.hpp>
 
 #include <algorithm>
 #include <cstdio>
@@ -31,6 +40,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -39,18 +49,88 @@ namespace {
 
 using namespace wenu_bench;
 
-// --- the bare window, run as a child of this program ---------------------------
+// --- the bare windows, run as children of this program ---------------------------
 
-// The bare window at the given inner size, as the view it is compared with.
-int run_bare(int width, int height) {
+// A bare window with `page` at the given inner size, as the view it is compared with.
+int run_bare(const char* page, int width, int height) {
   gtk_init(nullptr, nullptr);
-  static const char page[] =
-      "<!doctype html><p>bare</p><script>webkit.messageHandlers.r.postMessage('')</script>";
   const BareWindow bare = make_bare_window(page, true, width, height);
   gtk_window_set_position(GTK_WINDOW(bare.window), GTK_WIN_POS_CENTER);
   g_signal_connect(bare.window, "destroy", G_CALLBACK(gtk_main_quit), nullptr);
   gtk_main();
   return 0;
+}
+
+int run_bare_window(int width, int height) {
+  static const char page[] =
+      "<!doctype html><p>bare</p><script>webkit.messageHandlers.r.postMessage('')</script>";
+  return run_bare(page, width, height);
+}
+
+// The bare page the file holds.
+int run_bare_page(const char* file, int width, int height) {
+  std::ifstream in(file, std::ios::binary);
+  const std::string page((std::istreambuf_iterator<char>(in)), {});
+  if (page.empty()) {
+    std::fprintf(stderr, "wenu-bench-startup: no page in %s\n", file);
+    return 1;
+  }
+  return run_bare(page.c_str(), width, height);
+}
+
+// --- the bare pages' markup, taken from the program's page -----------------------
+
+// In the program's page, once its view has drawn every part and three frames have
+// passed: the document as it stands, its scripts and style sheet link replaced by the
+// style sheet's text (`style`) and a script that posts to "r" once the page is parsed.
+constexpr const char* kTakePage = R"js(
+const frame = () => new Promise((done) => requestAnimationFrame(done));
+for (let k = 0; k < 3; ++k) await frame();
+const page = document.documentElement.cloneNode(true);
+for (const node of page.querySelectorAll("script, link")) node.remove();
+const sheet = document.createElement("style");
+sheet.textContent = style;
+page.querySelector("head").append(sheet);
+const shown = document.createElement("script");
+shown.textContent = "webkit.messageHandlers.r.postMessage('')";
+page.querySelector("body").append(shown);
+return "<!doctype html>\n" + page.outerHTML;)js";
+
+// wenu-bench-startup --markup VIEW FILE: runs the program's window for the view in
+// this process and writes its bare page to FILE.
+int take_markup(int, char** argv) {
+  const std::string view = argv[2];
+  ProgramWindow program;
+  WebKitWebView* page = program.open(view == "settings" ? "" : "--" + view);
+  const std::string taken = eval_async(
+      page, "const style = " + nlohmann::json(page_style(page)).dump() + ";\n" + kTakePage);
+  if (taken.empty() || taken[0] != '"')
+    fail("cannot take the " + view + " page: " + taken);
+  std::ofstream out(argv[3], std::ios::binary);
+  out << nlohmann::json::parse(taken).get<std::string>();
+  if (!out.flush())
+    fail(std::string("cannot write ") + argv[3]);
+  program.close();
+  return 0;
+}
+
+// The bare page of `view` as the program draws it in this set-up, written to `file`
+// by a child of this program.
+void write_bare_page(const std::string& self, const std::string& view, const std::string& file) {
+  std::vector<std::string> argv = {self, "--markup", view, file};
+  std::vector<char*> args;
+  for (std::string& a : argv)
+    args.push_back(a.data());
+  args.push_back(nullptr);
+  brinn::SpawnSetup setup;
+  const std::optional<pid_t> pid = setup.spawn(args.data());
+  if (!pid)
+    fail("cannot start " + self);
+  brinn::ChildProcess child(*pid);
+  const auto ended = child.wait_until(Clock::now() + std::chrono::seconds(60));
+  if (ended.state != brinn::ChildProcess::State::ended || !WIFEXITED(ended.status) ||
+      WEXITSTATUS(ended.status) != 0)
+    fail("no bare page for the " + view + " view");
 }
 
 // --- measuring -------------------------------------------------------------------
@@ -242,27 +322,41 @@ int run(int argc, char** argv) {
 
   const std::string dir = program_dir();
   const std::string window = dir + "/wenu-window";
-  // Each view is compared with a bare window of its own size.
+  // Each view is compared with a bare window of its own size, and with its bare page.
   struct Variant {
-    const char* name;
+    std::string name;
     std::vector<std::string> argv;
-    std::size_t bare = 0;  // the bare variant it is compared with
+    bool view = false;     // one of wenu-window's views
+    std::size_t bare = 0;  // for a view: the bare window it is compared with
+    std::size_t page = 0;  // and its bare page
   };
   const std::string bare_program = dir + "/wenu-bench-startup";
   std::vector<Variant> variants = {
       {"bare 380x560", {bare_program, "--bare-window", "380", "560"}},
       {"bare 460x590", {bare_program, "--bare-window", "460", "590"}},
-      {"settings", {window}, 0},
-      {"history", {window, "--history"}, 0},
-      {"welcome", {window, "--welcome"}, 1},
   };
-  constexpr std::size_t kBares = 2;
-  if (!views.empty()) {
-    std::erase_if(variants, [&](const Variant& v) {
-      return v.argv[0] != bare_program &&
-             std::find(views.begin(), views.end(), v.name) == views.end();
-    });
+  const struct {
+    const char* name;
+    const char* arg;  // the program's argument for the view
+    std::size_t bare;
+  } kViews[] = {{"settings", nullptr, 0}, {"history", "--history", 0}, {"welcome", "--welcome", 1}};
+  std::vector<Variant> measured;
+  for (const auto& v : kViews) {
+    if (!views.empty() && std::find(views.begin(), views.end(), v.name) == views.end())
+      continue;
+    const std::string file = dirs.root() + "/bare-" + v.name + ".html";
+    write_bare_page(bare_program, v.name, file);
+    const std::string_view args[] = {v.arg ? v.arg : ""};
+    const wenu_main::StartChoice size = wenu_main::choose_start(args);
+    variants.push_back({std::string("bare ") + v.name + " page",
+                        {bare_program, "--bare-page", file, std::to_string(int(size.width)),
+                         std::to_string(int(size.height))}});
+    Variant view{v.name, {window}, true, v.bare, variants.size() - 1};
+    if (v.arg)
+      view.argv.push_back(v.arg);
+    measured.push_back(std::move(view));
   }
+  variants.insert(variants.end(), measured.begin(), measured.end());
   std::vector<std::vector<Sample>> samples(variants.size());
   for (const Variant& v : variants)
     measure(display, damage_base, v.argv);  // warm-up: caches, fonts, the session bus
@@ -284,22 +378,33 @@ int run(int argc, char** argv) {
       "wenu-window's views against a bare WebKitGTK window of the same size, %d rounds "
       "in turns\n",
       options.rounds);
-  print_header("view", "wenu-window", "bare window");
-  for (std::size_t k = kBares; k < variants.size(); ++k) {
-    const std::string name = variants[k].name;
-    const std::size_t bare = variants[k].bare;
-    print_pair(name + ": start to visible", column(k, &Sample::visible_ms),
-               column(bare, &Sample::visible_ms));
-    print_pair(name + ": first frame after map", column(k, &Sample::frame_ms),
-               column(bare, &Sample::frame_ms));
-    print_pair(name + ": peak memory", column(k, &Sample::memory_mib),
-               column(bare, &Sample::memory_mib), "MiB");
+  std::printf(
+      "  bare window: a one-line page; bare page: the view's markup as the program drew it,\n"
+      "  the same style sheet, drawn at once\n");
+  print_row_header("view", "wenu-window", {"bare window", "bare page"});
+  for (std::size_t k = 0; k < variants.size(); ++k) {
+    const Variant& v = variants[k];
+    if (!v.view)
+      continue;
+    const struct {
+      const char* what;
+      double Sample::*field;
+      const char* unit;
+    } rows[] = {{": start to visible", &Sample::visible_ms, "ms"},
+                {": first frame after map", &Sample::frame_ms, "ms"},
+                {": peak memory", &Sample::memory_mib, "MiB"}};
+    for (const auto& row : rows) {
+      const std::vector<double> mine = column(k, row.field);
+      const std::vector<double> bare = column(v.bare, row.field);
+      const std::vector<double> page = column(v.page, row.field);
+      print_row(v.name + row.what, mine, {&bare, &page}, row.unit);
+    }
   }
   for (std::size_t k = 0; k < variants.size(); ++k) {
     const std::size_t missing = std::count_if(samples[k].begin(), samples[k].end(),
                                               [](const Sample& s) { return s.frame_ms < 0; });
     if (missing)
-      std::printf("  %s: %zu runs without a drawn frame\n", variants[k].name, missing);
+      std::printf("  %s: %zu runs without a drawn frame\n", variants[k].name.c_str(), missing);
   }
   return 0;
 }
@@ -308,6 +413,10 @@ int run(int argc, char** argv) {
 
 int main(int argc, char** argv) {
   if (argc >= 4 && std::strcmp(argv[1], "--bare-window") == 0)
-    return run_bare(std::atoi(argv[2]), std::atoi(argv[3]));
+    return run_bare_window(std::atoi(argv[2]), std::atoi(argv[3]));
+  if (argc >= 5 && std::strcmp(argv[1], "--bare-page") == 0)
+    return run_bare_page(argv[2], std::atoi(argv[3]), std::atoi(argv[4]));
+  if (argc >= 4 && std::strcmp(argv[1], "--markup") == 0)
+    return wenu_bench::run_main("wenu-bench-startup", take_markup, argc, argv);
   return wenu_bench::run_main("wenu-bench-startup", run, argc, argv);
 }
