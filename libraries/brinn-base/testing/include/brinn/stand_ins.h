@@ -8,6 +8,8 @@
 
 #include <filesystem>
 #include <string>
+#include <string_view>
+#include <vector>
 
 namespace brinn::testing {
 
@@ -35,6 +37,10 @@ class StandInPath {
 
 // True when this process has no child left to reap (running or zombie).
 bool no_child_left();
+
+// The live (not zombie) children of this process whose command name (as /proc shows
+// it, at most 15 characters) starts with `prefix`.
+std::vector<pid_t> live_children(std::string_view prefix);
 
 // The program's path found through PATH, or "" when there is none.
 std::string find_program(const std::string& name);

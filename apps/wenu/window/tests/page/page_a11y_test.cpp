@@ -1,0 +1,73 @@
+// Each view's accessibility tree read whole, as screen readers, magnifiers and
+// inspection tools read it while they walk it.
+#include "tests/page/page_test_support.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+#include <nlohmann/json.hpp>
+
+#include <string>
+#include <vector>
+
+namespace wenu_page_test {
+namespace {
+
+using nlohmann::json;
+
+// Every node's role, name, states and extents, and of every node with a text
+// interface its text, caret offset and selections: the view's web process is the
+// same one afterwards, and its page was not loaded again. The text fields show as
+// assistive technology sees them.
+TEST_F(PageTest, ReadingTheWholeTreeOfEachViewKeepsItsWebProcess) {
+  struct View {
+    std::string name;
+    std::vector<std::string_view> args;
+    std::string drawn;
+    json fields;  // the editable text fields: role, name, placeholder, xml role
+  };
+  const std::vector<View> views = {
+      {"settings", {}, ".brinn-row", json::array()},
+      {"history",
+       {"--history"},
+       ".wenu-entry",
+       json::array({{{"role", "entry"},
+                     {"name", "Search"},
+                     {"placeholder", "Search"},
+                     {"xml_role", "searchbox"}}})},
+      {"welcome",
+       {"--welcome"},
+       ".wenu-preset",
+       json::array({{{"role", "entry"},
+                     {"name", "Try it"},
+                     {"placeholder", "Hold Right Alt to talk, or tap it to start and stop"},
+                     {"xml_role", nullptr}}})},
+  };
+  Session& s = session();
+  ASSERT_TRUE(write_history(s.history_path(),
+                            {{"apple pie", "Notes", 60}, {"pear tart", std::nullopt, 30}}));
+  for (const View& view : views) {
+    SCOPED_TRACE(view.name);
+    ASSERT_TRUE(s.open_args(view.args));
+    ASSERT_TRUE(s.wait_for("document.querySelector('" + view.drawn + "')"));
+    // Focused as a user has it: the history view's caret in its search box.
+    ASSERT_TRUE(s.show_focused());
+    const pid_t before = s.web_process();
+    ASSERT_NE(before, 0) << "no web process of the window";
+    ASSERT_EQ(eval_json(s, "window.walked = true"), true);
+
+    ChildResult child = run_child(
+        {WENU_A11Y_PYTHON, WENU_A11Y_READ_SCRIPT, std::to_string(static_cast<long>(::getpid()))});
+    ASSERT_TRUE(child.exited) << child.err;
+    ASSERT_EQ(child.status, 0) << child.err;
+
+    EXPECT_EQ(s.eval("window.walked === true"), "true") << "the page was loaded again";
+    EXPECT_EQ(s.web_process(), before) << "the web process ended";
+    json read = json::parse(child.out);
+    EXPECT_EQ(read["failed"], json::array()) << "reads that failed";
+    EXPECT_GT(read["texts"].get<int>(), 0) << child.out;
+    EXPECT_EQ(read["fields"], view.fields);
+  }
+}
+
+}  // namespace
+}  // namespace wenu_page_test
