@@ -2,6 +2,7 @@
 // inspection tools read it while they walk it.
 #include "tests/page/page_test_support.h"
 
+#include <gdk/gdk.h>
 #include <gtest/gtest.h>
 #include <unistd.h>
 #include <nlohmann/json.hpp>
@@ -23,13 +24,23 @@ TEST_F(PageTest, ReadingTheWholeTreeOfEachViewKeepsItsWebProcess) {
     std::string name;
     std::vector<std::string_view> args;
     std::string drawn;
+    std::string typed;  // typed into the focused box before the walk
     json fields;  // the editable text fields: role, name, placeholder, xml role
   };
   const std::vector<View> views = {
-      {"settings", {}, ".brinn-row", json::array()},
+      {"settings", {}, ".brinn-row", "", json::array()},
       {"history",
        {"--history"},
        ".wenu-entry",
+       "",
+       json::array({{{"role", "entry"},
+                     {"name", "Search"},
+                     {"placeholder", "Search"},
+                     {"xml_role", "searchbox"}}})},
+      {"history, searching",
+       {"--history"},
+       ".wenu-entry",
+       "pear",
        json::array({{{"role", "entry"},
                      {"name", "Search"},
                      {"placeholder", "Search"},
@@ -37,6 +48,7 @@ TEST_F(PageTest, ReadingTheWholeTreeOfEachViewKeepsItsWebProcess) {
       {"welcome",
        {"--welcome"},
        ".wenu-preset",
+       "",
        json::array({{{"role", "entry"},
                      {"name", "Try it"},
                      {"placeholder", "Hold Right Alt to talk, or tap it to start and stop"},
@@ -51,6 +63,11 @@ TEST_F(PageTest, ReadingTheWholeTreeOfEachViewKeepsItsWebProcess) {
     ASSERT_TRUE(s.wait_for("document.querySelector('" + view.drawn + "')"));
     // Focused as a user has it: the history view's caret in its search box.
     ASSERT_TRUE(s.show_focused());
+    for (char c : view.typed)
+      s.press(gdk_unicode_to_keyval(static_cast<unsigned char>(c)));
+    if (!view.typed.empty()) {
+      ASSERT_TRUE(s.wait_for("document.querySelectorAll('.wenu-entry').length === 1"));
+    }
     const pid_t before = s.web_process();
     ASSERT_NE(before, 0) << "no web process of the window";
     ASSERT_EQ(eval_json(s, "window.walked = true"), true);
