@@ -4,7 +4,7 @@ and inspection tools do: its role, name, states and extents, and, where it has a
 interface, its text, caret offset and selections. Prints, as JSON,
 {"nodes": N, "texts": M, "failed": [...], "fields": [...]}: the nodes read, those
 whose text interface was read, the reads that failed ({"role", "name", "error"}) and
-the editable text fields in tree order ({"role", "name", "placeholder", "xml_role"}).
+the editable text fields in tree order ({"role", "name", "placeholder", "computed_role"}).
 Usage: a11y_read_all.py PID"""
 import json
 import sys
@@ -63,7 +63,7 @@ def main():
                 "role": role,
                 "name": name,
                 "placeholder": attributes.get("placeholder-text"),
-                "xml_role": attributes.get("xml-roles"),
+                "computed_role": attributes.get("computed-role"),
             })
         return False
 

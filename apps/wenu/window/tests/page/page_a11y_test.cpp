@@ -25,7 +25,7 @@ TEST_F(PageTest, ReadingTheWholeTreeOfEachViewKeepsItsWebProcess) {
     std::vector<std::string_view> args;
     std::string drawn;
     std::string typed;  // typed into the focused box before the walk
-    json fields;  // the editable text fields: role, name, placeholder, xml role
+    json fields;        // the editable text fields: role, name, placeholder, computed role
   };
   const std::vector<View> views = {
       {"settings", {}, ".brinn-row", "", json::array()},
@@ -36,7 +36,7 @@ TEST_F(PageTest, ReadingTheWholeTreeOfEachViewKeepsItsWebProcess) {
        json::array({{{"role", "entry"},
                      {"name", "Search"},
                      {"placeholder", "Search"},
-                     {"xml_role", "searchbox"}}})},
+                     {"computed_role", "searchbox"}}})},
       {"history, searching",
        {"--history"},
        ".wenu-entry",
@@ -44,7 +44,7 @@ TEST_F(PageTest, ReadingTheWholeTreeOfEachViewKeepsItsWebProcess) {
        json::array({{{"role", "entry"},
                      {"name", "Search"},
                      {"placeholder", "Search"},
-                     {"xml_role", "searchbox"}}})},
+                     {"computed_role", "searchbox"}}})},
       {"welcome",
        {"--welcome"},
        ".wenu-preset",
@@ -52,7 +52,7 @@ TEST_F(PageTest, ReadingTheWholeTreeOfEachViewKeepsItsWebProcess) {
        json::array({{{"role", "entry"},
                      {"name", "Try it"},
                      {"placeholder", "Hold Right Alt to talk, or tap it to start and stop"},
-                     {"xml_role", nullptr}}})},
+                     {"computed_role", "textbox"}}})},
   };
   Session& s = session();
   ASSERT_TRUE(write_history(s.history_path(),
