@@ -2,7 +2,6 @@
 // inspection tools read it while they walk it.
 #include "tests/page/page_test_support.h"
 
-#include <gdk/gdk.h>
 #include <gtest/gtest.h>
 #include <unistd.h>
 #include <nlohmann/json.hpp>
@@ -27,32 +26,24 @@ TEST_F(PageTest, ReadingTheWholeTreeOfEachViewKeepsItsWebProcess) {
     std::string typed;  // typed into the focused box before the walk
     json fields;        // the editable text fields: role, name, placeholder, computed role
   };
+  // The one text field of a view, an entry to assistive technology.
+  auto field = [](const std::string& name, const std::string& placeholder,
+                  const std::string& computed_role) {
+    return json::array({{{"role", "entry"},
+                         {"name", name},
+                         {"placeholder", placeholder},
+                         {"computed_role", computed_role}}});
+  };
+  const json search_box = field("Search", "Search", "searchbox");
   const std::vector<View> views = {
       {"settings", {}, ".brinn-row", "", json::array()},
-      {"history",
-       {"--history"},
-       ".wenu-entry",
-       "",
-       json::array({{{"role", "entry"},
-                     {"name", "Search"},
-                     {"placeholder", "Search"},
-                     {"computed_role", "searchbox"}}})},
-      {"history, searching",
-       {"--history"},
-       ".wenu-entry",
-       "pear",
-       json::array({{{"role", "entry"},
-                     {"name", "Search"},
-                     {"placeholder", "Search"},
-                     {"computed_role", "searchbox"}}})},
+      {"history", {"--history"}, ".wenu-entry", "", search_box},
+      {"history, searching", {"--history"}, ".wenu-entry", "pear", search_box},
       {"welcome",
        {"--welcome"},
        ".wenu-preset",
        "",
-       json::array({{{"role", "entry"},
-                     {"name", "Try it"},
-                     {"placeholder", "Hold Right Alt to talk, or tap it to start and stop"},
-                     {"computed_role", "textbox"}}})},
+       field("Try it", "Hold Right Alt to talk, or tap it to start and stop", "textbox")},
   };
   Session& s = session();
   ASSERT_TRUE(write_history(s.history_path(),
@@ -63,8 +54,7 @@ TEST_F(PageTest, ReadingTheWholeTreeOfEachViewKeepsItsWebProcess) {
     ASSERT_TRUE(s.wait_for("document.querySelector('" + view.drawn + "')"));
     // Focused as a user has it: the history view's caret in its search box.
     ASSERT_TRUE(s.show_focused());
-    for (char c : view.typed)
-      s.press(gdk_unicode_to_keyval(static_cast<unsigned char>(c)));
+    type_keys(s, view.typed);
     if (!view.typed.empty()) {
       ASSERT_TRUE(s.wait_for("document.querySelectorAll('.wenu-entry').length === 1"));
     }

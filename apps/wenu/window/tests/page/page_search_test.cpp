@@ -17,11 +17,6 @@ constexpr const char* kEntries = "document.querySelectorAll('.wenu-entry').lengt
 constexpr const char* kClearShown =
     "document.querySelector('.wenu-search-clear').getClientRects().length > 0";
 
-void type_keys(Session& s, const std::string& text) {
-  for (char c : text)
-    s.press(gdk_unicode_to_keyval(static_cast<unsigned char>(c)));
-}
-
 // Each way empties the box with one search for the empty text, shows the whole list
 // again and leaves the focus in the box all along; neither acts on an empty box.
 TEST_F(PageTest, EscapeAndTheClearButtonEmptyTheSearchBoxAndSearchAgain) {
