@@ -446,8 +446,9 @@ function historyList(items) {
 }
 
 // A text input in the search role rather than an input of type search: reading the
-// caret offset around WebKitGTK's search field through the accessibility tree ends
-// the web process. Escape and the clear button empty it as that field's own do.
+// caret offset or the selections around WebKitGTK's search field through the
+// accessibility tree ends the web process. Escape and the clear button empty it as
+// that field's own do.
 function searchArea() {
   const wrap = el("div", "wenu-search-wrap");
   const input = keyed(el("input", "wenu-search"), "search");
