@@ -95,8 +95,9 @@ constexpr const char kBarePage[] = R"(<!doctype html>
 <body><main id="app" data-page="settings"><nav class="wenu-tabs" role="tablist"><button
 class="wenu-tab" type="button" role="tab" aria-selected="false">Settings</button><button
 class="wenu-tab" type="button" role="tab" aria-selected="true">History</button></nav><div
-class="wenu-body"><div class="wenu-search-wrap"><input class="wenu-search" type="search"
-placeholder="Search..."></div><div class="wenu-history"></div></div></main>
+class="wenu-body"><div class="wenu-search-wrap"><input class="wenu-search" type="text"
+role="searchbox" placeholder="Search..."><button class="wenu-search-clear" type="button"
+tabindex="-1" aria-hidden="true">×</button></div><div class="wenu-history"></div></div></main>
 <script>
 const input = document.querySelector(".wenu-search");
 const list = document.querySelector(".wenu-history");

@@ -445,10 +445,15 @@ function historyList(items) {
   return list;
 }
 
+// A text input in the search role rather than an input of type search: reading the
+// caret offset or the selections around WebKitGTK's search field through the
+// accessibility tree ends the web process. Escape and the clear button empty it as
+// that field's own do.
 function searchArea() {
   const wrap = el("div", "wenu-search-wrap");
   const input = keyed(el("input", "wenu-search"), "search");
-  input.type = "search";
+  input.type = "text";
+  input.setAttribute("role", "searchbox");
   input.value = state.search;
   input.placeholder = state.labels.searchPlaceholder;
   on(input, "input", (event, live) => {
@@ -458,8 +463,24 @@ function searchArea() {
       .then((answer) => showAnswer(answer, query))
       .catch(() => {});
   });
-  wrap.append(input);
+  on(input, "keydown", (event, live) => {
+    if (event.key === "Escape" && live.value !== "") clearSearch(live);
+  });
+  // Shown while the box holds text; for the pointer only, as the search field's own.
+  const clear = el("button", "wenu-search-clear", "×");
+  clear.type = "button";
+  clear.tabIndex = -1;
+  clear.setAttribute("aria-hidden", "true");
+  on(clear, "mousedown", (event) => event.preventDefault()); // the focus stays in the box
+  on(clear, "click", (event, live) => clearSearch(live.previousElementSibling));
+  wrap.append(input, clear);
   return wrap;
+}
+
+// Empties the search box with the one input event that its own editing sends.
+function clearSearch(input) {
+  input.value = "";
+  input.dispatchEvent(new Event("input", { bubbles: true }));
 }
 
 function historyBody(shown) {
@@ -684,7 +705,7 @@ function afterFirstFrame() {
   setTimeout(finishStart, START_WAIT_MS);
 }
 
-for (const type of ["click", "keydown", "focusin", "input"]) delegate(app(), type);
+for (const type of ["click", "mousedown", "keydown", "focusin", "input"]) delegate(app(), type);
 document.addEventListener("keydown", wrapTab);
 
 draw()

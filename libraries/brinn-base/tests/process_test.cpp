@@ -136,6 +136,24 @@ TEST(ChildProcess, WaitsReportHowTheChildEnded) {
   EXPECT_TRUE(no_child_left());
 }
 
+TEST(LiveChildren, ListsRunningChildrenByCommandNameButNoZombieAndNoGrandchild) {
+  // The shell starts a helper, names it, and waits.
+  auto started = start_shell("sleep 30 & echo $!; wait", ProcessGroup::own);
+  ASSERT_TRUE(started);
+  ChildProcess child(started->pid, ProcessGroup::own);
+  const pid_t helper = std::stoi(first_line(started->out.get()));
+  EXPECT_EQ(brinn::testing::live_children("sh"), std::vector<pid_t>{started->pid});
+  EXPECT_EQ(brinn::testing::live_children("s"), std::vector<pid_t>{started->pid});
+  EXPECT_EQ(brinn::testing::live_children("sleep"), std::vector<pid_t>{}) << "a grandchild";
+  EXPECT_EQ(brinn::testing::live_children("shell"), std::vector<pid_t>{});
+  // Ended but not yet reaped: a zombie.
+  ASSERT_EQ(::kill(started->pid, SIGKILL), 0);
+  siginfo_t info{};
+  ASSERT_EQ(::waitid(P_PID, static_cast<id_t>(started->pid), &info, WEXITED | WNOWAIT), 0);
+  EXPECT_EQ(brinn::testing::live_children("sh"), std::vector<pid_t>{});
+  ::kill(helper, SIGKILL);
+}
+
 // A pid of 0 or below names no child. Run in a child of its own group, so a signal
 // sent to "the caller's group" would end only that child and show in its status.
 TEST(ChildProcess, RefusesPidsThatNameNoChild) {

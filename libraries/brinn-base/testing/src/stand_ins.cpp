@@ -6,9 +6,11 @@
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -19,9 +21,17 @@ namespace {
 
 constexpr int kEndGuardMillis = 30000;
 
-// The processes of `group` that still run (zombies left out), from /proc.
-std::vector<pid_t> running_members(pid_t group) {
-  std::vector<pid_t> members;
+// One process as /proc/PID/stat shows it.
+struct ProcessStat {
+  pid_t pid = 0;
+  std::string name;  // the command name, at most 15 characters
+  pid_t parent = 0;
+  pid_t group = 0;
+};
+
+// The processes that still run (zombies left out), from /proc.
+std::vector<ProcessStat> running_processes() {
+  std::vector<ProcessStat> found;
   std::error_code ec;
   for (const auto& entry : std::filesystem::directory_iterator("/proc", ec)) {
     const std::string name = entry.path().filename().string();
@@ -32,14 +42,28 @@ std::vector<pid_t> running_members(pid_t group) {
     if (!std::getline(stat, line))
       continue;  // ended meanwhile
     // "pid (name) state ppid pgrp ...": the name may hold anything, so read after its end.
-    const std::size_t paren = line.rfind(')');
-    if (paren == std::string::npos)
+    const std::size_t open = line.find('(');
+    const std::size_t close = line.rfind(')');
+    if (open == std::string::npos || close == std::string::npos || close < open)
       continue;
-    std::istringstream rest(line.substr(paren + 1));
+    std::istringstream rest(line.substr(close + 1));
     char state = 0;
-    pid_t parent = 0, pgrp = 0;
-    if (rest >> state >> parent >> pgrp && pgrp == group && state != 'Z')
-      members.push_back(static_cast<pid_t>(std::stol(name)));
+    ProcessStat process;
+    if (rest >> state >> process.parent >> process.group && state != 'Z') {
+      process.pid = static_cast<pid_t>(std::stol(name));
+      process.name = line.substr(open + 1, close - open - 1);
+      found.push_back(std::move(process));
+    }
+  }
+  return found;
+}
+
+// The processes of `group` that still run.
+std::vector<pid_t> running_members(pid_t group) {
+  std::vector<pid_t> members;
+  for (const ProcessStat& process : running_processes()) {
+    if (process.group == group)
+      members.push_back(process.pid);
   }
   return members;
 }
@@ -112,6 +136,15 @@ std::string left_behind(const std::filesystem::path& record) {
   if (group == pid && !group_ends(static_cast<pid_t>(group)))
     left += "group " + std::to_string(group) + " still has processes; ";
   return left;
+}
+
+std::vector<pid_t> live_children(std::string_view prefix) {
+  std::vector<pid_t> found;
+  for (const ProcessStat& process : running_processes()) {
+    if (process.parent == ::getpid() && process.name.rfind(prefix, 0) == 0)
+      found.push_back(process.pid);
+  }
+  return found;
 }
 
 std::string find_program(const std::string& name) {

@@ -256,6 +256,15 @@ bool Session::window_open() const {
   return window() != nullptr;
 }
 
+pid_t Session::web_process() {
+  std::vector<pid_t> live;
+  run_until([&] {
+    live = brinn::testing::live_children("WebKitWebProces");
+    return live.size() == 1;
+  });
+  return live.size() == 1 ? live.front() : 0;
+}
+
 WebKitWebView* Session::view() const {
   auto open = window();
   return open ? wenu_shell::web_view_of(open) : nullptr;

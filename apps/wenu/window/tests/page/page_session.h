@@ -11,6 +11,7 @@
 #include "tests/support/test_engine.h"
 
 #include <brinn/stand_ins.h>
+#include <sys/types.h>
 
 #include <chrono>
 #include <cstdint>
@@ -60,6 +61,9 @@ class Session {
   bool open_args(std::vector<std::string_view> args);
   bool window_open() const;
   wenu_shell::Window window() const;
+  // The open window's web process: the one live web process among this process's
+  // children, once those of closed windows have ended; 0 when none settles within 20 s.
+  pid_t web_process();
 
   // The JSON text of the script's completion value ("null" for undefined), or
   // "error: ..." when the script threw or gave no answer within `timeout`. An

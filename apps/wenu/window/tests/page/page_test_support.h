@@ -5,6 +5,7 @@
 
 #include "settings/settings.h"
 
+#include <gdk/gdk.h>
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
@@ -85,6 +86,12 @@ inline ::testing::AssertionResult focus_on(Session& s, const nlohmann::json& wan
   if (s.wait_for("JSON.stringify(" + std::string(kActive) + ") === " + js_string(want.dump())))
     return ::testing::AssertionSuccess();
   return ::testing::AssertionFailure() << "focus on " << s.eval(kActive) << ", not " << want.dump();
+}
+
+// Types the ASCII text on the web view, one key press per character.
+inline void type_keys(Session& s, const std::string& text) {
+  for (char c : text)
+    s.press(gdk_unicode_to_keyval(static_cast<unsigned char>(c)));
 }
 
 inline nlohmann::json row(const std::string& title) {

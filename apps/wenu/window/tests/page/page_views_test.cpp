@@ -266,9 +266,9 @@ TEST_F(PageTest, HistoryEntriesShowTheirTextAsText) {
   EXPECT_EQ(eval_json(s, "document.title"), "Wenu");
   EXPECT_EQ(eval_json(s, "document.querySelectorAll('.wenu-history img, .wenu-history b').length"),
             0);
-  json search = eval_json(s, R"((i => [i.type, i.placeholder, i.value,
+  json search = eval_json(s, R"((i => [i.type, i.getAttribute('role'), i.placeholder, i.value,
       document.activeElement === i])(document.querySelector('.wenu-search-wrap > .wenu-search')))");
-  EXPECT_EQ(search, json::array({"search", "Search", "", true}));
+  EXPECT_EQ(search, json::array({"text", "searchbox", "Search", "", true}));
 }
 
 TEST_F(PageTest, AnEmptyHistorySaysSo) {

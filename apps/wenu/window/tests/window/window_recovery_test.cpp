@@ -7,6 +7,7 @@
 #include "main/window_setup.h"
 #include "shell/testing/shell_testing.h"
 
+#include <brinn/stand_ins.h>
 #include <wenu_page_assets.h>
 
 #include <gtest/gtest.h>
@@ -14,37 +15,15 @@
 #include <signal.h>
 #include <unistd.h>
 
-#include <filesystem>
-#include <fstream>
 #include <string>
+#include <vector>
 
 namespace {
 
 // The live web process among this process's children, or 0.
 pid_t web_process() {
-  std::error_code error;
-  for (const auto& entry : std::filesystem::directory_iterator("/proc", error)) {
-    std::string name = entry.path().filename();
-    if (name.find_first_not_of("0123456789") != std::string::npos)
-      continue;
-    std::ifstream in(entry.path() / "stat");
-    std::string line;
-    if (!std::getline(in, line))
-      continue;
-    // pid (comm) state ppid ...
-    std::size_t open = line.find('(');
-    std::size_t close = line.rfind(')');
-    if (open == std::string::npos || close == std::string::npos)
-      continue;
-    std::string comm = line.substr(open + 1, close - open - 1);
-    char state = 0;
-    long ppid = 0;
-    if (std::sscanf(line.c_str() + close + 1, " %c %ld", &state, &ppid) != 2)
-      continue;
-    if (ppid == getpid() && state != 'Z' && comm.rfind("WebKitWebProces", 0) == 0)
-      return static_cast<pid_t>(std::stol(name));
-  }
-  return 0;
+  const std::vector<pid_t> found = brinn::testing::live_children("WebKitWebProces");
+  return found.empty() ? 0 : found.front();
 }
 
 // Waits for a live web process other than old.

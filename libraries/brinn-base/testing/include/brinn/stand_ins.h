@@ -8,6 +8,8 @@
 
 #include <filesystem>
 #include <string>
+#include <string_view>
+#include <vector>
 
 namespace brinn::testing {
 
@@ -51,6 +53,9 @@ std::string start_helper(const std::string& record);
 // of its own and every process of that group, the helper too, has ended; otherwise
 // what stays (a helper still running is killed then).
 std::string left_behind(const std::filesystem::path& record);
+// The live (not zombie) children of this process whose command name (as /proc shows
+// it, at most 15 characters) starts with `prefix`.
+std::vector<pid_t> live_children(std::string_view prefix);
 
 // The program's path found through PATH, or "" when there is none.
 std::string find_program(const std::string& name);
