@@ -237,25 +237,26 @@ function tabStops() {
   );
 }
 
-// Tab from the last control goes to the first and Shift+Tab from the first to the
-// last, so the focus stays in the page. Shift+Tab (ISO_Left_Tab) can come with an
+// Tab and Shift+Tab move the focus one stop from the focused control; Tab from the
+// last stop goes to the first and Shift+Tab from the first to the last, so the focus
+// stays in the page. The page always moves it itself: the engine starts its own move
+// from where the pointer last pressed, and from a press on a control's text its
+// Shift+Tab finds that same control again. Shift+Tab (ISO_Left_Tab) can come with an
 // unidentified key; its code is still Tab.
-function wrapTab(event) {
+function moveTab(event) {
   const tab = event.key === "Tab" || event.code === "Tab";
   if (!tab || event.altKey || event.ctrlKey || event.metaKey) return;
   const stops = tabStops();
   if (stops.length === 0) return;
+  event.preventDefault();
   const from = document.activeElement ?? document.body;
   const side = event.shiftKey ? Node.DOCUMENT_POSITION_PRECEDING : Node.DOCUMENT_POSITION_FOLLOWING;
-  const beyond = stops.some(
-    (stop) =>
-      stop !== from &&
-      (from.compareDocumentPosition(stop) & side) !== 0 &&
-      (from.compareDocumentPosition(stop) & Node.DOCUMENT_POSITION_CONTAINS) === 0,
-  );
-  if (beyond) return;
-  event.preventDefault();
-  stops[event.shiftKey ? stops.length - 1 : 0].focus({ focusVisible: true });
+  const beyond = stops.filter((stop) => {
+    const position = from.compareDocumentPosition(stop);
+    return (position & side) !== 0 && (position & Node.DOCUMENT_POSITION_CONTAINS) === 0;
+  });
+  const ahead = beyond.length > 0 ? beyond : stops;
+  ahead[event.shiftKey ? ahead.length - 1 : 0].focus({ focusVisible: true });
 }
 
 function takeLabels(page) {
@@ -685,7 +686,7 @@ function afterFirstFrame() {
 }
 
 for (const type of ["click", "keydown", "focusin", "input"]) delegate(app(), type);
-document.addEventListener("keydown", wrapTab);
+document.addEventListener("keydown", moveTab);
 
 draw()
   .then(settle)
