@@ -174,7 +174,7 @@ TEST_F(FailureTest, AFailedSaveIsToldBesideItsControlAndAnnouncedEachTime) {
     int presses;          // each one fails
     std::string after;    // what the line follows: the row's title or the block's class
     std::string kept;     // true while the page shows the setting as it was
-    bool redraws;         // each failure is followed by a drawing (which asks the status)
+    std::string command;  // the call a press makes; after `act` the view is drawn again
   };
   const std::string muted = row_by_action("toggle:muted");
   const std::vector<Case> cases = {
@@ -184,35 +184,35 @@ TEST_F(FailureTest, AFailedSaveIsToldBesideItsControlAndAnnouncedEachTime) {
        1,
        "Mute sounds",
        muted + ".getAttribute('aria-checked') === null",
-       true},
+       "act"},
       {"settings-again",
        {},
        muted,
        2,
        "Mute sounds",
        muted + ".getAttribute('aria-checked') === null",
-       true},
+       "act"},
       {"welcome-preset",
        {"--welcome"},
        preset("Left Alt"),
        1,
        "wenu-presets",
        preset("Left Alt") + ".getAttribute('aria-pressed') === 'false'",
-       true},
+       "act"},
       {"welcome-done",
        {"--welcome"},
        "document.querySelector('.wenu-primary')",
        1,
        "wenu-try-card",
        "true",
-       false},
+       "finish_welcome"},
       {"welcome-later-again",
        {"--welcome"},
        "document.querySelector('.wenu-secondary')",
        2,
        "wenu-try-card",
        "true",
-       false},
+       "finish_welcome"},
   };
   const std::string told = "Not saved: File exists (os error 17)";
   Session& s = Session::get();
@@ -230,11 +230,9 @@ TEST_F(FailureTest, AFailedSaveIsToldBesideItsControlAndAnnouncedEachTime) {
     ASSERT_TRUE(announced.listening());
     for (int press = 1; press <= c.presses; ++press) {
       SCOPED_TRACE("press " + std::to_string(press));
-      ASSERT_EQ(eval_json("window.seen = document.querySelector('.brinn-row-error'); true"), true);
       json point = middle(s, c.control);
       s.click_at(point[0].get<double>(), point[1].get<double>());
-      ASSERT_TRUE(
-          s.wait_for("(l => l && l !== window.seen)(document.querySelector('.brinn-row-error'))"));
+      ASSERT_TRUE(s.wait_for_calls(press, c.command));
       EXPECT_EQ(
           announced.next(),
           json({{"event", "add"}, {"role", "notification"}, {"live", "assertive"}, {"text", told}}))
@@ -251,7 +249,7 @@ TEST_F(FailureTest, AFailedSaveIsToldBesideItsControlAndAnnouncedEachTime) {
     EXPECT_TRUE(s.window_open());
     auto commands = s.engine().commands();
     EXPECT_EQ(std::vector<std::string>(commands.begin() + sent, commands.end()),
-              std::vector<std::string>(c.redraws ? c.presses : 0, "status"))
+              std::vector<std::string>(c.command == "act" ? c.presses : 0, "status"))
         << "no reload after a failed save";
 
     // Readable in both schemes: the error colour, smaller than the row's text.
