@@ -13,15 +13,7 @@ import sys
 import pyatspi
 from gi.repository import GLib
 
-from a11y_walk import live_of, text_of, walk
-
-
-def container_live(node):
-    for pair in node.getAttributes() or []:
-        key, _, value = pair.partition(":")
-        if key == "container-live":
-            return value
-    return None
+from a11y_walk import attribute, live_of, text_of, walk
 
 
 def main():
@@ -40,7 +32,7 @@ def main():
                 if live:
                     show("add", event.any_data, live)
             else:
-                live = live_of(event.source) or container_live(event.source)
+                live = live_of(event.source) or attribute(event.source, "container-live")
                 if live:
                     show("text", event.source, live)
         except Exception:

@@ -27,13 +27,18 @@ def walk(pid, visit):
             continue
 
 
-def live_of(node):
-    """The node's live-region politeness ("assertive", "polite"), or None."""
+def attribute(node, name):
+    """The value of the node's object attribute of this name, or None."""
     for pair in node.getAttributes() or []:
         key, _, value = pair.partition(":")
-        if key == "live":
+        if key == name:
             return value
     return None
+
+
+def live_of(node):
+    """The node's live-region politeness ("assertive", "polite"), or None."""
+    return attribute(node, "live")
 
 
 def text_of(node):
