@@ -69,7 +69,8 @@ const state = {
   drawing: 0, // count of drawings started; only the latest one may land
   menuStop: null, // key of the menu row that is the menu's Tab stop
   starting: true, // until the first frame after the window shows
-  lastAct: null, // the latest settings action: { action, text }, text set when it failed
+  acts: 0, // count of actions started
+  lastAct: null, // the latest action: { action, number, text }, text set when it failed
   labels: {
     settingsTab: "Settings",
     historyTab: "History",
@@ -237,25 +238,26 @@ function tabStops() {
   );
 }
 
-// Tab from the last control goes to the first and Shift+Tab from the first to the
-// last, so the focus stays in the page. Shift+Tab (ISO_Left_Tab) can come with an
+// Tab and Shift+Tab move the focus one stop from the focused control; Tab from the
+// last stop goes to the first and Shift+Tab from the first to the last, so the focus
+// stays in the page. The page always moves it itself: the engine starts its own move
+// from where the pointer last pressed, and from a press on a control's text its
+// Shift+Tab finds that same control again. Shift+Tab (ISO_Left_Tab) can come with an
 // unidentified key; its code is still Tab.
-function wrapTab(event) {
+function moveTab(event) {
   const tab = event.key === "Tab" || event.code === "Tab";
   if (!tab || event.altKey || event.ctrlKey || event.metaKey) return;
   const stops = tabStops();
   if (stops.length === 0) return;
+  event.preventDefault();
   const from = document.activeElement ?? document.body;
   const side = event.shiftKey ? Node.DOCUMENT_POSITION_PRECEDING : Node.DOCUMENT_POSITION_FOLLOWING;
-  const beyond = stops.some(
-    (stop) =>
-      stop !== from &&
-      (from.compareDocumentPosition(stop) & side) !== 0 &&
-      (from.compareDocumentPosition(stop) & Node.DOCUMENT_POSITION_CONTAINS) === 0,
-  );
-  if (beyond) return;
-  event.preventDefault();
-  stops[event.shiftKey ? stops.length - 1 : 0].focus({ focusVisible: true });
+  const beyond = stops.filter((stop) => {
+    const position = from.compareDocumentPosition(stop);
+    return (position & side) !== 0 && (position & Node.DOCUMENT_POSITION_CONTAINS) === 0;
+  });
+  const ahead = beyond.length > 0 ? beyond : stops;
+  ahead[event.shiftKey ? ahead.length - 1 : 0].focus({ focusVisible: true });
 }
 
 function takeLabels(page) {
@@ -301,7 +303,7 @@ function menu(lines) {
   const node = el("div", "brinn-menu");
   node.setAttribute("role", "menu");
   const rows = [];
-  const failed = state.lastAct && hasText(state.lastAct.text) ? state.lastAct : null;
+  const failed = failedAct();
   for (const line of lines) {
     if (line.kind === "separator") {
       const sep = el("div", "brinn-separator");
@@ -312,12 +314,7 @@ function menu(lines) {
       if (typeof line.action === "string") keyed(row, `row:${line.action}`);
       if (line.enabled === true) rows.push(row);
       node.append(row);
-      // Why the latest action failed, under its row, and read out when it appears.
-      if (failed && line.action === failed.action) {
-        const why = keyed(el("div", "brinn-row-error", failed.text), `error:${line.action}`);
-        why.setAttribute("role", "alert");
-        node.append(why);
-      }
+      if (failed && line.action === failed.action) node.append(failureLine(failed));
     }
   }
   const stop = rows.find((row) => keys.get(row) === state.menuStop) ?? rows[0];
@@ -353,16 +350,32 @@ function actingRows(menuNode) {
   return [...menuNode.querySelectorAll(".brinn-row:not([aria-disabled])")];
 }
 
-// A failure stays on screen until the next action: only the latest one is kept.
+// Runs one action of the user's: `call` makes its command call. A failure stays on
+// screen until the next action: only the latest one is kept.
+function attempt(action, call) {
+  const act = { action, number: ++state.acts, text: null };
+  state.lastAct = act;
+  return call().catch((error) => {
+    act.text = error instanceof Error ? error.message : String(error);
+  });
+}
+
+function failedAct() {
+  return state.lastAct && hasText(state.lastAct.text) ? state.lastAct : null;
+}
+
+// Why the latest action failed, beside its control, and read out when it appears. Each
+// failure gets a line of its own, so that the same failure twice is read out twice.
+function failureLine(failed) {
+  const line = keyed(el("div", "brinn-row-error", failed.text), `failure:${failed.number}`);
+  line.setAttribute("role", "alert");
+  return line;
+}
+
+// An `act` command, then the current view drawn again, whether it failed or not.
 function runAction(action) {
   if (typeof action !== "string") return;
-  const attempt = { action, text: null };
-  state.lastAct = attempt;
-  invoke("act", { action })
-    .catch((error) => {
-      attempt.text = error instanceof Error ? error.message : String(error);
-    })
-    .then(() => draw());
+  attempt(action, () => invoke("act", { action })).then(() => draw());
 }
 
 // Tabs and the two tabbed views
@@ -557,22 +570,20 @@ function presetButtons(shortcuts) {
     );
     button.type = "button";
     button.setAttribute("aria-pressed", active ? "true" : "false");
-    on(button, "click", () => {
-      invoke("act", { action: `shortcut:${choice.id}` })
-        .catch(() => {})
-        .then(() => draw());
-    });
+    on(button, "click", () => runAction(`shortcut:${choice.id}`));
     presets.append(button);
   }
   return presets;
 }
 
+// Done and Later end the welcome and the window closes; a failure shows above them.
 function finishWelcome() {
-  invoke("finish_welcome").catch(() => {});
+  attempt("finish_welcome", () => invoke("finish_welcome")).then(render);
 }
 
 function welcomeView(page) {
   const view = el("div", "wenu-welcome");
+  const failed = failedAct();
 
   const hero = el("div", "wenu-welcome-hero");
   hero.append(el("div", "wenu-welcome-badge", "WENU"));
@@ -585,6 +596,7 @@ function welcomeView(page) {
   card.append(checkRow(page.micReady, page.micTitle, page.micDetail));
   card.append(checkRow(page.shortcutReady, page.shortcutTitle, page.shortcutDetail));
   card.append(presetButtons(page.shortcuts));
+  if (failed && failed.action.startsWith("shortcut:")) card.append(failureLine(failed));
 
   // The label and Done cheer while the try-it text holds anything but white space.
   const set = hasText(state.tryText);
@@ -613,7 +625,9 @@ function welcomeView(page) {
     footer.append(button);
   }
 
-  view.append(hero, card, tryCard, footer);
+  view.append(hero, card, tryCard);
+  if (failed && failed.action === "finish_welcome") view.append(failureLine(failed));
+  view.append(footer);
   return view;
 }
 
@@ -706,7 +720,7 @@ function afterFirstFrame() {
 }
 
 for (const type of ["click", "mousedown", "keydown", "focusin", "input"]) delegate(app(), type);
-document.addEventListener("keydown", wrapTab);
+document.addEventListener("keydown", moveTab);
 
 draw()
   .then(settle)

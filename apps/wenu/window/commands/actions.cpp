@@ -119,7 +119,7 @@ void finish_welcome_command(wenu_shell::Invoke& call, const AppState& state,
   Settings settings = load_settings(state.dirs.config);
   settings.welcomed = true;
   if (auto saved = save_settings(settings, state.dirs.config); !saved) {
-    call.reject(saved.error());
+    call.reject(failure_text(state, "Not saved: %@", saved.error()));
     return;
   }
   (void)engine_request(state.dirs.runtime, EngineCommand::reload);

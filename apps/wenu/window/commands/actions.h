@@ -25,8 +25,8 @@ brinn::Result<void> apply_action(wenu_settings::Settings& settings, std::string_
 void act_command(wenu_shell::Invoke& call, const AppState& state, std::string_view action);
 
 // `finish_welcome`: marks the welcome as done, saves, reloads the engine and posts
-// the window's close after answering null; a failed save is answered and the
-// window stays open.
+// the window's close after answering null; a failed save is answered as
+// "Not saved: <why>" in the user's language and the window stays open.
 void finish_welcome_command(wenu_shell::Invoke& call, const AppState& state,
                             const wenu_shell::Window& window);
 

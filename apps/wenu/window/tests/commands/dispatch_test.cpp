@@ -9,6 +9,8 @@
 #include <csignal>
 #include <cstdlib>
 #include <filesystem>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -150,19 +152,31 @@ TEST(FinishWelcome, ClosesEvenWhenTheEngineIsDown) {
   EXPECT_TRUE(env.load().welcomed);
 }
 
-TEST(FinishWelcome, AFailedSaveKeepsTheWindowOpen) {
-  TestWorld env;
-  auto& engine = env.start_engine();
-  fs::create_directories(fs::path(env.dirs().config).parent_path());
-  wenu_test::write_script(env.dirs().config, "");  // a file where the directory belongs
-  wenu_window::AppState state = env.state();
-  std::vector<std::string> events;
-  Answer answer =
-      env.call("finish_welcome", "{}", &state, std::make_shared<RecordingWindow>(&events), &events);
-  EXPECT_FALSE(answer.ok);
-  EXPECT_NE(answer.payload.find("(os error "), std::string::npos) << answer.payload;
-  EXPECT_EQ(events, std::vector<std::string>{"error"});
-  EXPECT_TRUE(engine.commands().empty());
+TEST(FinishWelcome, AFailedSaveIsToldInTheUsersLanguageAndKeepsTheWindowOpen) {
+  struct Case {
+    std::string language;
+    std::string answer;
+  };
+  const std::vector<Case> cases = {
+      {"en", "Not saved: File exists (os error 17)"},
+      {"de", "Nicht gespeichert: File exists (os error 17)"},
+      {"ja", "保存できませんでした：File exists (os error 17)"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.language);
+    TestWorld env;
+    auto& engine = env.start_engine();
+    fs::create_directories(fs::path(env.dirs().config).parent_path());
+    wenu_test::write_script(env.dirs().config, "");  // a file where the directory belongs
+    wenu_window::AppState state = env.state(c.language);
+    std::vector<std::string> events;
+    Answer answer = env.call("finish_welcome", "{}", &state,
+                             std::make_shared<RecordingWindow>(&events), &events);
+    EXPECT_FALSE(answer.ok);
+    EXPECT_EQ(answer.payload, c.answer);
+    EXPECT_EQ(events, std::vector<std::string>{"error"});
+    EXPECT_TRUE(engine.commands().empty());
+  }
 }
 
 struct LinkCase {

@@ -6,23 +6,7 @@ Usage: a11y_live_lines.py PID"""
 import json
 import sys
 
-from a11y_walk import walk
-
-
-def live_of(node):
-    for pair in node.getAttributes() or []:
-        key, _, value = pair.partition(":")
-        if key == "live":
-            return value
-    return None
-
-
-def text_of(node):
-    try:
-        text = node.queryText()
-        return text.getText(0, text.characterCount)
-    except NotImplementedError:
-        return node.name
+from a11y_walk import live_of, text_of, walk
 
 
 def main():

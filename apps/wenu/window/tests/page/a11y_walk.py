@@ -1,4 +1,5 @@
-"""Walks the accessibility tree of one process for the a11y_*.py scripts."""
+"""Walks the accessibility tree of one process for the a11y_*.py scripts, and reads
+its live regions."""
 import pyatspi
 
 
@@ -24,3 +25,26 @@ def walk(pid, visit):
                 under(app, 0)
         except Exception:
             continue
+
+
+def attribute(node, name):
+    """The value of the node's object attribute of this name, or None."""
+    for pair in node.getAttributes() or []:
+        key, _, value = pair.partition(":")
+        if key == name:
+            return value
+    return None
+
+
+def live_of(node):
+    """The node's live-region politeness ("assertive", "polite"), or None."""
+    return attribute(node, "live")
+
+
+def text_of(node):
+    """What the node reads out: its text, else its name."""
+    try:
+        text = node.queryText()
+        return text.getText(0, text.characterCount)
+    except NotImplementedError:
+        return node.name

@@ -31,21 +31,20 @@ constexpr const char* kMarkup = R"((() => {
   return out(document.getElementById('app'));
 })())";
 
-// The middle of the element the expression gives, in viewport pixels.
-json middle(Session& s, const std::string& element) {
-  return eval_json(s, "(r => [r.left + r.width / 2, r.top + r.height / 2])((" + element +
-                          ").getBoundingClientRect())");
-}
-
-std::string preset(const std::string& label) {
-  return "[...document.querySelectorAll('.wenu-preset')].find(b => b.textContent === " +
-         js_string(label) + ")";
-}
-
 std::string entry(const std::string& text) {
   return "[...document.querySelectorAll('.wenu-entry')].find(e => "
          "e.querySelector('.wenu-entry-text').textContent === " +
          js_string(text) + ")";
+}
+
+// The middle of the text inside the element the expression gives, in viewport pixels:
+// a press there lands on the text itself.
+json text_middle(Session& s, const std::string& element) {
+  return eval_json(s,
+                   "(e => { const range = document.createRange(); range.selectNodeContents(e);"
+                   " const r = range.getBoundingClientRect();"
+                   " return [r.left + r.width / 2, r.top + r.height / 2]; })(" +
+                       element + ")");
 }
 
 constexpr const char* kProgress = R"((f => f ? f.style.width : null)
@@ -54,15 +53,6 @@ constexpr const char* kProgress = R"((f => f ? f.style.width : null)
 constexpr const char* kMarks =
     "[...document.querySelectorAll('.wenu-entry-meta span:first-child')]"
     ".map(m => m.textContent).join('|')";
-
-// Runs the one live held timer of this delay; false when there is none.
-bool fire_timer(Session& s, int ms) {
-  const std::string live =
-      "window.timers.filter(t => t.live && t.ms === " + std::to_string(ms) + ")";
-  if (!s.wait_for(live + ".length === 1"))
-    return false;
-  return eval_json(s, "(t => { t.live = false; t.fn(); return true; })(" + live + "[0])") == true;
-}
 
 // Opens the welcome view with the model at `percent`, shown and focused, its re-poll
 // timer held by the test.
@@ -297,6 +287,69 @@ TEST_F(PageTest, AfterAClickAKeyThatMovesTheFocusShowsTheRing) {
     EXPECT_EQ(eval_json(s, R"((a => [a.matches(':focus-visible'),
         getComputedStyle(a).outlineStyle])(document.activeElement))"),
               json::array({true, "solid"}));
+  }
+}
+
+TEST_F(PageTest, AfterAClickTabAndShiftTabMoveOneStopFromTheClickedControl) {
+  struct Case {
+    std::string name;
+    std::vector<std::string_view> args;
+    std::string control;  // expression for the control the pointer clicks
+    std::string text;     // what of it holds the text pressed, from the control
+    std::string acted;    // true once the click's redraw has landed
+    json previous;        // the stops before and after the control
+    json next;
+  };
+  const std::string muted = row_by_action("toggle:muted");
+  const std::vector<Case> cases = {
+      {"settings row",
+       {},
+       muted,
+       ".querySelector('.brinn-row-title')",
+       muted + ".getAttribute('aria-checked') === 'true'",
+       {"wenu-tab", "Settings"},
+       {"wenu-tab", "Settings"}},  // the menu is the last stop: Tab goes round
+      {"welcome preset",
+       {"--welcome"},
+       preset("Left Alt"),
+       "",
+       preset("Left Alt") + ".classList.contains('active')",
+       {"wenu-preset", "Right Alt"},
+       {"wenu-preset", "Right Ctrl"}},
+      {"history entry",
+       {"--history"},
+       entry("second words"),
+       ".querySelector('.wenu-entry-text')",
+       std::string(kMarks) + " === 'COPIED|Mail'",
+       {"wenu-search", ""},
+       {"wenu-entry", "first words"}},
+  };
+  struct Key {
+    std::string name;
+    unsigned keyval;
+    unsigned modifiers;
+  };
+  const std::vector<Key> keys = {{"Shift+Tab", GDK_KEY_ISO_Left_Tab, GDK_SHIFT_MASK},
+                                 {"Tab", GDK_KEY_Tab, 0}};
+  Session& s = session();
+  for (const Case& c : cases) {
+    for (const Key& key : keys) {
+      SCOPED_TRACE(c.name + ", " + key.name);
+      s.reset();
+      s.engine().set_reply_for("status", EngineReply::line(status_line("ready", 100, true)));
+      ASSERT_TRUE(write_history(s.history_path(),
+                                {{"first words", "Mail", 120}, {"second words", "Chat", 60}}));
+      ASSERT_TRUE(s.open_args(c.args));
+      ASSERT_TRUE(s.wait_for(c.control));
+      ASSERT_TRUE(s.show_focused());
+      json point = text_middle(s, c.control + c.text);
+      s.click_at(point[0].get<double>(), point[1].get<double>());
+      ASSERT_TRUE(s.wait_for(c.acted));
+      ASSERT_TRUE(s.wait_for("document.activeElement === " + c.control));
+      s.press(key.keyval, key.modifiers);
+      ASSERT_TRUE(focus_on(s, key.keyval == GDK_KEY_Tab ? c.next : c.previous));
+      EXPECT_EQ(eval_json(s, "document.activeElement.matches(':focus-visible')"), true);
+    }
   }
 }
 

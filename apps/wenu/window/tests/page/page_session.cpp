@@ -21,7 +21,9 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <optional>
 #include <stdexcept>
+#include <utility>
 
 namespace wenu_page_test {
 
@@ -483,52 +485,148 @@ brinn::Result<std::vector<std::int64_t>> write_history(const std::string& path,
   return wenu::testing::write_history(path, written);
 }
 
-ChildResult run_child(const std::vector<std::string>& argv) {
-  ChildResult child;
+// What the child's streams and its end have given so far. Every pending read and the
+// wait hold a reference, so a read that outlives its caller's wait writes only here.
+struct RunningChild::Streams {
+  GObjectPtr<GSubprocess> process;
+  GObjectPtr<GDataInputStream> out;
+  GObjectPtr<GOutputStream> rest;  // what finish() reads after the lines
+  GObjectPtr<GOutputStream> err;
+  std::string start_error;
+  bool reading = false;  // a line read is pending
+  std::optional<std::string> line;
+  bool rest_done = false;
+  bool err_done = false;
+  bool ended = false;
+  bool finished = false;
+};
+
+namespace {
+
+using StreamsRef = std::shared_ptr<RunningChild::Streams>;
+
+// Starts reading `from` to its end into `into`; sets `done` when it is read.
+void splice_all(const StreamsRef& streams, GInputStream* from, GOutputStream* into,
+                bool RunningChild::Streams::*done) {
+  struct Splice {
+    StreamsRef streams;
+    bool RunningChild::Streams::*done;
+  };
+  g_output_stream_splice_async(
+      into, from,
+      static_cast<GOutputStreamSpliceFlags>(G_OUTPUT_STREAM_SPLICE_CLOSE_SOURCE |
+                                            G_OUTPUT_STREAM_SPLICE_CLOSE_TARGET),
+      G_PRIORITY_DEFAULT, nullptr,
+      [](GObject* source, GAsyncResult* result, gpointer data) {
+        std::unique_ptr<Splice> splice(static_cast<Splice*>(data));
+        (void)g_output_stream_splice_finish(G_OUTPUT_STREAM(source), result, nullptr);
+        (*splice->streams).*(splice->done) = true;
+      },
+      new Splice{streams, done});
+}
+
+std::string memory_text(GOutputStream* stream) {
+  auto* memory = G_MEMORY_OUTPUT_STREAM(stream);
+  return std::string(static_cast<const char*>(g_memory_output_stream_get_data(memory)),
+                     g_memory_output_stream_get_data_size(memory));
+}
+
+}  // namespace
+
+RunningChild::RunningChild(const std::vector<std::string>& argv)
+    : streams_(std::make_shared<Streams>()) {
   std::vector<const gchar*> args;
   for (const std::string& arg : argv)
     args.push_back(arg.c_str());
   args.push_back(nullptr);
   GErrorPtr error;
-  auto owned = GObjectPtr<GSubprocess>::adopt(
-      g_subprocess_newv(args.data(),
-                        static_cast<GSubprocessFlags>(G_SUBPROCESS_FLAGS_STDOUT_PIPE |
-                                                      G_SUBPROCESS_FLAGS_STDERR_PIPE),
-                        error.out()));
-  GSubprocess* process = owned.get();
+  streams_->process = GObjectPtr<GSubprocess>::adopt(g_subprocess_newv(
+      args.data(),
+      static_cast<GSubprocessFlags>(G_SUBPROCESS_FLAGS_STDIN_PIPE | G_SUBPROCESS_FLAGS_STDOUT_PIPE |
+                                    G_SUBPROCESS_FLAGS_STDERR_PIPE),
+      error.out()));
+  GSubprocess* process = streams_->process.get();
   if (!process) {
-    child.err = error->message;
+    streams_->start_error = error->message;
+    return;
+  }
+  streams_->out = GObjectPtr<GDataInputStream>::adopt(
+      g_data_input_stream_new(g_subprocess_get_stdout_pipe(process)));
+  streams_->rest = GObjectPtr<GOutputStream>::adopt(g_memory_output_stream_new_resizable());
+  streams_->err = GObjectPtr<GOutputStream>::adopt(g_memory_output_stream_new_resizable());
+  // Its standard error is read all along, so that the child never waits on it.
+  splice_all(streams_, g_subprocess_get_stderr_pipe(process), streams_->err.get(),
+             &Streams::err_done);
+  g_subprocess_wait_async(
+      process, nullptr,
+      [](GObject* source, GAsyncResult* result, gpointer data) {
+        std::unique_ptr<StreamsRef> held(static_cast<StreamsRef*>(data));
+        (void)g_subprocess_wait_finish(G_SUBPROCESS(source), result, nullptr);
+        (*held)->ended = true;
+      },
+      new StreamsRef(streams_));
+}
+
+RunningChild::~RunningChild() {
+  if (streams_->process && !streams_->ended)
+    g_subprocess_force_exit(streams_->process.get());
+}
+
+std::optional<std::string> RunningChild::read_line() {
+  if (!streams_->process || streams_->reading || streams_->finished)
+    return std::nullopt;
+  streams_->reading = true;
+  streams_->line.reset();
+  g_data_input_stream_read_line_async(
+      streams_->out.get(), G_PRIORITY_DEFAULT, nullptr,
+      [](GObject* source, GAsyncResult* result, gpointer data) {
+        std::unique_ptr<StreamsRef> held(static_cast<StreamsRef*>(data));
+        GCharPtr line(g_data_input_stream_read_line_finish_utf8(G_DATA_INPUT_STREAM(source), result,
+                                                                nullptr, nullptr));
+        if (line)
+          (*held)->line = std::string(line.get());
+        (*held)->reading = false;
+      },
+      new StreamsRef(streams_));
+  if (!run_until([&] { return !streams_->reading; }))
+    return std::nullopt;
+  return std::exchange(streams_->line, std::nullopt);
+}
+
+ChildResult RunningChild::finish() {
+  ChildResult child;
+  Streams& streams = *streams_;
+  if (!streams.process || streams.finished) {
+    child.err = streams.start_error;
     return child;
   }
-  struct Outcome {
-    bool done = false;
-    GCharPtr out;
-    GCharPtr err;
+  streams.finished = true;
+  GSubprocess* process = streams.process.get();
+  (void)g_output_stream_close(g_subprocess_get_stdin_pipe(process), nullptr, nullptr);
+  const auto done = [&] {
+    return !streams.reading && streams.rest_done && streams.err_done && streams.ended;
   };
-  auto outcome = std::make_shared<Outcome>();
-  g_subprocess_communicate_utf8_async(
-      process, nullptr, nullptr,
-      [](GObject* source, GAsyncResult* result, gpointer data) {
-        std::unique_ptr<std::shared_ptr<Outcome>> held(
-            static_cast<std::shared_ptr<Outcome>*>(data));
-        (void)g_subprocess_communicate_utf8_finish(G_SUBPROCESS(source), result, (*held)->out.out(),
-                                                   (*held)->err.out(), nullptr);
-        (*held)->done = true;
-      },
-      new std::shared_ptr<Outcome>(outcome));
-  child.exited = run_until([&] { return outcome->done; }, std::chrono::seconds(60));
+  // A line read still pending (one that timed out) settles before the rest is read.
+  if (run_until([&] { return !streams.reading; }, std::chrono::seconds(60))) {
+    splice_all(streams_, G_INPUT_STREAM(streams.out.get()), streams.rest.get(),
+               &Streams::rest_done);
+  }
+  child.exited = run_until(done, std::chrono::seconds(60));
   if (!child.exited) {
     g_subprocess_force_exit(process);
-    run_until([&] { return outcome->done; }, std::chrono::seconds(5));
-  } else {
-    (void)g_subprocess_wait(process, nullptr, nullptr);
+    run_until(done, std::chrono::seconds(5));
+  } else if (g_subprocess_get_if_exited(process)) {
     child.status = g_subprocess_get_exit_status(process);
   }
-  child.out = outcome->out ? outcome->out.get() : "";
-  child.err += outcome->err ? outcome->err.get() : "";
-  outcome->out.reset();
-  outcome->err.reset();
+  if (streams.rest_done)
+    child.out = memory_text(streams.rest.get());
+  if (streams.err_done)
+    child.err = memory_text(streams.err.get());
   return child;
+}
+
+ChildResult run_child(const std::vector<std::string>& argv) {
+  return RunningChild(argv).finish();
 }
 
 std::string js_string(std::string_view text) {

@@ -144,8 +144,30 @@ struct ChildResult {
   std::string out;      // its standard output
   std::string err;      // its standard error
 };
-// Runs a child process while this process's event loop keeps running (so that it can
-// answer the child, e.g. over the accessibility bus).
+// A child process that runs beside the test, its standard streams piped, while this
+// process's event loop keeps running in every wait (so that it can answer the child,
+// e.g. over the accessibility bus). Killed at the end if it still runs.
+class RunningChild {
+ public:
+  explicit RunningChild(const std::vector<std::string>& argv);
+  RunningChild(const RunningChild&) = delete;
+  RunningChild& operator=(const RunningChild&) = delete;
+  ~RunningChild();
+
+  // Its next line of output, without the line feed; nothing at the end of its output
+  // or when no line came within 20 s.
+  std::optional<std::string> read_line();
+  // Closes its standard input, reads the rest of its output and waits for its end
+  // (60 s at most, then it is killed).
+  ChildResult finish();
+
+  struct Streams;
+
+ private:
+  std::shared_ptr<Streams> streams_;
+};
+
+// Runs a child process to its end while this process's event loop keeps running.
 ChildResult run_child(const std::vector<std::string>& argv);
 
 // A JavaScript string literal holding `text`.

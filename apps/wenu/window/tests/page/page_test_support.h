@@ -3,14 +3,18 @@
 
 #include "tests/page/page_session.h"
 
+#include "commands/settings_page.h"
 #include "settings/settings.h"
 
+#include <brinn/words.h>
 #include <gdk/gdk.h>
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
 #include <cstdlib>
+#include <optional>
 #include <string>
+#include <variant>
 
 namespace wenu_page_test {
 
@@ -29,6 +33,33 @@ inline std::string row_by_title(const std::string& title) {
   return "[...document.querySelectorAll('.brinn-row')].find(r => "
          "r.querySelector('.brinn-row-title').textContent === " +
          js_string(title) + ")";
+}
+
+// A script expression for the menu row of this action, found by the title that the
+// program's own settings model gives the row.
+inline std::string row_by_action(const std::string& action) {
+  const wenu_window::SettingsPage page =
+      wenu_window::build_settings_page(wenu_settings::load_settings(Session::get().dirs().config),
+                                       std::nullopt, {}, brinn::Words::load("wenu", "en"));
+  for (const wenu_window::Line& line : page.lines) {
+    const auto* row = std::get_if<wenu_window::Row>(&line);
+    if (row && row->action == action)
+      return row_by_title(row->title);
+  }
+  ADD_FAILURE() << "no row acts as " << action;
+  return "undefined";
+}
+
+// A script expression for the welcome preset with this label.
+inline std::string preset(const std::string& label) {
+  return "[...document.querySelectorAll('.wenu-preset')].find(b => b.textContent === " +
+         js_string(label) + ")";
+}
+
+// The middle of the element the expression gives, in viewport pixels.
+inline nlohmann::json middle(Session& s, const std::string& element) {
+  return eval_json(s, "(r => [r.left + r.width / 2, r.top + r.height / 2])((" + element +
+                          ").getBoundingClientRect())");
 }
 
 class PageTest : public ::testing::Test {
@@ -65,6 +96,15 @@ constexpr const char* kHoldTimers = R"(window.realSetTimeout = window.setTimeout
   window.clearTimeout = (id) => { const t = window.timers[id - 1000000];
     if (t) t.live = false; else window.realClearTimeout(id); };
   true)";
+
+// Runs the one live held timer of this delay; false when there is none.
+inline bool fire_timer(Session& s, int ms) {
+  const std::string live =
+      "window.timers.filter(t => t.live && t.ms === " + std::to_string(ms) + ")";
+  if (!s.wait_for(live + ".length === 1"))
+    return false;
+  return eval_json(s, "(t => { t.live = false; t.fn(); return true; })(" + live + "[0])") == true;
+}
 
 // The engine's status reply for this model state.
 inline std::string status_line(const std::string& model, int percent, bool hotkey) {
