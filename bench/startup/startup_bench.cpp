@@ -82,7 +82,8 @@ int run_bare_page(const char* file, int width, int height) {
 
 // In the program's page, once its view has drawn every part and three frames have
 // passed: the document as it stands, its scripts and style sheet link replaced by the
-// style sheet's text (`style`) and a script that posts to "r" once the page is parsed.
+// style sheet's text (`style`) and a script that, as the program's page does before it
+// shows, lays the page out, waits for its fonts, lays it out again and posts to "r".
 constexpr const char* kTakePage = R"js(
 const frame = () => new Promise((done) => requestAnimationFrame(done));
 for (let k = 0; k < 3; ++k) await frame();
@@ -92,7 +93,10 @@ const sheet = document.createElement("style");
 sheet.textContent = style;
 page.querySelector("head").append(sheet);
 const shown = document.createElement("script");
-shown.textContent = "webkit.messageHandlers.r.postMessage('')";
+shown.textContent =
+  "document.body.offsetHeight;" +
+  "document.fonts.ready.then(() => { document.body.offsetHeight; " +
+  "webkit.messageHandlers.r.postMessage(''); });";
 page.querySelector("body").append(shown);
 return "<!doctype html>\n" + page.outerHTML;)js";
 
