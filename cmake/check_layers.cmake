@@ -9,20 +9,7 @@
 #   - that names a room ("commands/...") is refused unless the target reaches it.
 cmake_minimum_required(VERSION 3.25)
 include(${MANIFEST})
-
-# The room that PATH names by its leading folders ("tests/support/x.h": tests/support).
-function(room_named path out)
-  set(best "")
-  foreach(room IN LISTS rooms)
-    string(LENGTH "${room}" length)
-    string(LENGTH "${best}" best_length)
-    string(FIND "${path}" "${room}/" at)
-    if(at EQUAL 0 AND length GREATER best_length)
-      set(best ${room})
-    endif()
-  endforeach()
-  set(${out} "${best}" PARENT_SCOPE)
-endfunction()
+include(${CMAKE_CURRENT_LIST_DIR}/room_named.cmake)
 
 # The files of one target, as described above.
 function(target_files target out)
