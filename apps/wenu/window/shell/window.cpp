@@ -4,6 +4,9 @@
 
 #include <algorithm>
 #include <cmath>
+#if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/lsan_interface.h>
+#endif
 
 namespace wenu_shell {
 
@@ -137,9 +140,16 @@ brinn::Result<void> ShellWindow::build(const WindowSpec& spec, WebKitWebContext*
                                                    WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
   webkit_settings_set_javascript_can_open_windows_automatically(settings.get(), FALSE);
   webkit_settings_set_enable_developer_extras(settings.get(), FALSE);
-  view_ = GObjectPtr<WebKitWebView>::ref(WEBKIT_WEB_VIEW(
-      g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", web_context, "user-content-manager",
-                   content_.get(), "settings", settings.get(), nullptr)));
+  {
+#if defined(__SANITIZE_ADDRESS__)
+    // The engine keeps a few blocks that it makes while building the view past the
+    // view's end; its frames there carry no names, so no suppression can name them.
+    __lsan::ScopedDisabler engine_blocks;
+#endif
+    view_ = GObjectPtr<WebKitWebView>::ref(WEBKIT_WEB_VIEW(
+        g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", web_context, "user-content-manager",
+                     content_.get(), "settings", settings.get(), nullptr)));
+  }
   settings.reset();
   guard_navigation(view_.get());
   url_ = url;
