@@ -1,8 +1,9 @@
 # Refuses every include that climbs out of its room (run by the layers test with
 # cmake -P). MANIFEST, written at configure time, names the rooms with their folders
 # and, for each target, its sources, its room folder and the rooms its links reach.
-# A target's files are its sources in the tree, the headers beside them and, for a
-# room, every file of its folder but the subfolders that hold targets of their own.
+# A target's files are its sources in the tree, the headers beside them (but those of
+# another target's source file) and, for a room, every file of its folder but the
+# subfolders that hold targets of their own.
 # In them, an include
 #   - with ".." in its path is refused in the app (a library's tests may reach into
 #     its own src/);
@@ -11,13 +12,25 @@ cmake_minimum_required(VERSION 3.25)
 include(${MANIFEST})
 include(${CMAKE_CURRENT_LIST_DIR}/room_named.cmake)
 
+# Every target's sources: a header whose source file belongs to other targets is theirs.
+set(all_sources "")
+foreach(target IN LISTS targets)
+  list(APPEND all_sources ${${target}.files})
+endforeach()
+
 # The files of one target, as described above.
 function(target_files target out)
   set(files ${${target}.files})
   foreach(source IN LISTS ${target}.files)
     cmake_path(GET source PARENT_PATH dir)
     file(GLOB beside LIST_DIRECTORIES false ${dir}/*.h ${dir}/*.inc)
-    list(APPEND files ${beside})
+    foreach(header IN LISTS beside)
+      cmake_path(REPLACE_EXTENSION header .cpp OUTPUT_VARIABLE its_source)
+      if(its_source IN_LIST all_sources AND NOT its_source IN_LIST ${target}.files)
+        continue()
+      endif()
+      list(APPEND files ${header})
+    endforeach()
   endforeach()
   set(room_dir "${${target}.room_dir}")
   if(room_dir)
