@@ -15,7 +15,6 @@
 #include <fstream>
 #include <optional>
 #include <string>
-#include <thread>
 #include <vector>
 
 namespace {
@@ -35,16 +34,6 @@ bool running(pid_t pid) {
     return false;
   std::size_t paren = line.rfind(')');
   return paren != std::string::npos && paren + 2 < line.size() && line[paren + 2] != 'Z';
-}
-
-bool ends_within(pid_t pid, std::chrono::seconds bound) {
-  const auto deadline = Clock::now() + bound;
-  while (running(pid)) {
-    if (Clock::now() > deadline)
-      return false;
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  }
-  return true;
 }
 
 std::vector<char*> argv_of(std::vector<std::string>& args) {
@@ -102,7 +91,7 @@ TEST(ChildProcess, TheOwnerKillsTheChildOrItsGroupAndReapsIt) {
     }
     EXPECT_TRUE(no_child_left());
     if (c.helper_killed)
-      EXPECT_TRUE(ends_within(helper, std::chrono::seconds(5)));
+      EXPECT_TRUE(brinn::testing::process_ends(helper));
     else
       EXPECT_TRUE(running(helper));
     ::kill(helper, SIGKILL);
